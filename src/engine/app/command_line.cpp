@@ -1,0 +1,72 @@
+#include "engine/app/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/app/play.h"
+#include "engine/app/scenario.h"
+#include "engine/core/log.h"
+#include "engine/io/data_root.h"
+
+namespace engine {
+
+namespace {
+int usage(const char* problem) {
+    std::fprintf(
+        stderr,
+        "yingling: %s\nusage: yingling [--scenario FILE | --autoplay] [--render] [--screenshots DIR] "
+        "[--log FILE] [--data DIR]\n",
+        problem);
+    return 2;
+}
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+    std::string scenario, logFile, screenshots;
+    bool autoplay = false, render = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string data;
+        if (arg == "--scenario") {
+            if (!value(scenario)) return usage("--scenario needs a file");
+        } else if (arg == "--autoplay") {
+            autoplay = true;
+        } else if (arg == "--render") {
+            render = true;
+        } else if (arg == "--screenshots") {
+            if (!value(screenshots)) return usage("--screenshots needs a directory");
+        } else if (arg == "--log") {
+            if (!value(logFile)) return usage("--log needs a file");
+        } else if (arg == "--data") {
+            if (!value(data)) return usage("--data needs a directory");
+            setDataRoot(data);
+        } else {
+            return usage(("unknown argument '" + arg + "'").c_str());
+        }
+    }
+    if (!logFile.empty() && !Log::setFile(logFile)) {
+        std::fprintf(stderr, "yingling: cannot write the log to %s\n", logFile.c_str());
+        return 2;
+    }
+
+    ScenarioOptions options;
+    options.render = render || !screenshots.empty();
+    options.screenshotDir = screenshots;
+    if (autoplay) {
+        if (scenario.empty()) scenario = dataPath("scenarios/playthrough.txt");
+        options.onProgress = [](const std::string& text) {
+            std::printf("%s\n", text.c_str());
+            std::fflush(stdout);
+        };
+    }
+    if (!scenario.empty()) return runScenarioFile(scenario, options);
+    return play();
+}
+
+}  // namespace engine

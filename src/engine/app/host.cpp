@@ -1,0 +1,76 @@
+#include "engine/app/host.h"
+
+#include "engine/core/class_info.h"
+#include "engine/core/services.h"
+#include "engine/io/scene_loader.h"
+#include "engine/physics/player_controller.h"
+
+namespace engine {
+
+namespace {
+RendererFactory& rendererFactory() {
+    static RendererFactory factory;
+    return factory;
+}
+PhysicsFactory& physicsFactory() {
+    static PhysicsFactory factory;
+    return factory;
+}
+}  // namespace
+
+void setHeadlessRendererFactory(RendererFactory factory) {
+    rendererFactory() = std::move(factory);
+}
+std::unique_ptr<FrameRenderer> createHeadlessRenderer(Host& host, std::string& error) {
+    if (!rendererFactory()) {
+        error = "this build has no GPU renderer";
+        return nullptr;
+    }
+    return rendererFactory()(host, error);
+}
+
+void setPhysicsFactory(PhysicsFactory factory) {
+    physicsFactory() = std::move(factory);
+}
+std::unique_ptr<PlayerPhysics> createPhysics(Host& host) {
+    return physicsFactory() ? physicsFactory()(host) : nullptr;
+}
+
+Host::Host() {
+    ClassRegistry::restoreLaunchValues();
+    Application::resetForLaunch();
+    m_engine.setSceneFactory([](const std::string& name) { return SceneLoader::byName(name); });
+    m_engine.setStage(FrameStage::Input, [this] {
+        auto actions = std::move(m_pendingInput);
+        m_pendingInput.clear();
+        for (auto& action : actions) action();
+    });
+    m_engine.setStage(FrameStage::Physics, [this] {
+        if (m_physics && m_physicsEnabled) m_physics->step(m_engine.deltaTime());
+    });
+    m_engine.setStage(FrameStage::Render, [this] {
+        if (m_renderer) m_renderer->renderFrame();
+    });
+    m_engine.setStage(FrameStage::SceneLoaded, [this] {
+        if (m_physics) m_physics->sceneLoaded();
+    });
+}
+
+Host::~Host() = default;
+
+bool Host::launch(const std::string& firstScene) {
+    return m_engine.loadSceneNow(firstScene);
+}
+
+void Host::frame(float deltaTime) {
+    m_engine.frame(deltaTime);
+}
+
+GameObject* Host::player() {
+    if (!m_engine.hasScene()) return nullptr;
+    Scene& scene = m_engine.scene();
+    if (auto* controller = scene.findFirstObjectOfType<PlayerController>()) return &controller->gameObject();
+    return scene.find("Player");
+}
+
+}  // namespace engine

@@ -1,0 +1,533 @@
+#include "engine/app/scenario.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/app/contact_sheet.h"
+#include "engine/app/host.h"
+#include "engine/core/class_info.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/physics/player_controller.h"
+#include "engine/ui/widgets.h"
+
+namespace engine {
+
+namespace {
+
+// [SECTION] Parsing
+
+struct Address {
+    std::string className;
+    size_t index = 0;
+    std::string field;
+};
+
+bool parseNumber(const std::string& word, double& out) {
+    const char* end = word.data() + word.size();
+    auto result = std::from_chars(word.data(), end, out);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(out);
+}
+
+bool parseCount(const std::string& word, long long& out) {
+    const char* end = word.data() + word.size();
+    auto result = std::from_chars(word.data(), end, out);
+    return result.ec == std::errc() && result.ptr == end && out >= 0;
+}
+
+// "C#i.F" or "C.F"
+bool parseAddress(const std::string& word, Address& out) {
+    const size_t dot = word.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 >= word.size()) return false;
+    std::string head = word.substr(0, dot);
+    out.field = word.substr(dot + 1);
+    out.index = 0;
+    const size_t hash = head.find('#');
+    if (hash != std::string::npos) {
+        long long index;
+        if (!parseCount(head.substr(hash + 1), index)) return false;
+        out.index = static_cast<size_t>(index);
+        head = head.substr(0, hash);
+    }
+    out.className = head;
+    return !head.empty();
+}
+
+// Splits off the first word; `rest` is what follows the one separating space, verbatim.
+std::string firstWord(const std::string& line, std::string& rest) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) {
+        rest.clear();
+        return line;
+    }
+    rest = line.substr(space + 1);
+    return line.substr(0, space);
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+struct Grammar {
+    const char* command;
+    int minWords, maxWords;  // words after the command; TEXT commands count words before the text
+    bool takesText;
+};
+
+// One table for what each command accepts; the runner's dispatch below follows the same names.
+const Grammar kGrammar[] = {
+    {"dt", 1, 1, false},           {"frames", 1, 1, false},        {"wait", 1, 1, false},
+    {"load", 1, 1, false},         {"press", 1, 1, false},         {"type", 1, 1, true},
+    {"slide", 2, 2, false},        {"click", 1, 2, false},         {"goto", 1, 4, false},
+    {"walk", 1, 1, false},         {"physics", 1, 1, false},       {"place", 3, 3, false},
+    {"mark", 0, 0, false},         {"screenshot", 1, 1, false},    {"step", 0, 0, true},
+    {"expect scene", 1, 1, false}, {"expect static", 2, 2, false}, {"expect text", 1, 1, true},
+    {"expect shown", 2, 2, false}, {"expect log", 0, 0, true},     {"expect nolog", 0, 0, true},
+    {"expect logs", 1, 1, true},   {"expect field", 2, 2, false},
+};
+
+// Checks the arguments of a parsed line beyond their count; returns an empty string when fine.
+std::string checkArguments(const ScenarioLine& line) {
+    const auto& a = line.args;
+    const std::string& c = line.command;
+    Address address;
+    double number;
+    long long count;
+    auto needAddress = [&](size_t i) {
+        return parseAddress(a[i], address) ? "" : "bad address '" + a[i] + "'";
+    };
+    auto needNumber = [&](size_t i) { return parseNumber(a[i], number) ? "" : "bad number '" + a[i] + "'"; };
+    if (c == "dt") {
+        if (!parseNumber(a[0], number) || number <= 0) return "bad frame time '" + a[0] + "'";
+    } else if (c == "frames") {
+        if (!parseCount(a[0], count)) return "bad frame count '" + a[0] + "'";
+    } else if (c == "wait") {
+        if (!parseNumber(a[0], number) || number < 0) return "bad number of seconds '" + a[0] + "'";
+    } else if (c == "press") {
+        const size_t dot = a[0].find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == a[0].size()) return "expected Class.Handler";
+    } else if (c == "type" || c == "expect text" || c == "walk" || c == "expect field" ||
+               c == "expect shown") {
+        if (auto e = needAddress(0); !e.empty()) return e;
+        if (c == "expect shown" && a[1] != "true" && a[1] != "false") return "expected true or false";
+    } else if (c == "slide") {
+        if (auto e = needAddress(0); !e.empty()) return e;
+        return needNumber(1);
+    } else if (c == "click") {
+        if (auto e = needAddress(0); !e.empty()) return e;
+        if (a.size() == 2 && !parseCount(a[1], count)) return "bad element index '" + a[1] + "'";
+    } else if (c == "goto") {
+        if (auto e = needAddress(0); !e.empty()) return e;
+        if (a.size() != 1 && a.size() != 4) return "expected an address and an optional offset dx dy dz";
+        for (size_t i = 1; i < a.size(); ++i)
+            if (auto e = needNumber(i); !e.empty()) return e;
+    } else if (c == "physics") {
+        if (a[0] != "on" && a[0] != "off") return "expected on or off";
+    } else if (c == "place") {
+        for (size_t i = 0; i < 3; ++i)
+            if (auto e = needNumber(i); !e.empty()) return e;
+    } else if (c == "expect static") {
+        const size_t dot = a[0].find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == a[0].size()) return "expected Class.Static";
+    } else if (c == "expect logs") {
+        if (!parseCount(a[0], count)) return "bad count '" + a[0] + "'";
+    }
+    return "";
+}
+
+// [SECTION] Running
+
+class Run {
+public:
+    Run(Host& host, const std::string& file, const ScenarioOptions& options)
+        : m_host(host), m_file(file), m_options(options), m_cursor(Log::lines().size()) {}
+
+    // Returns an empty string on success, else the failure text after "FILE:LINE: ".
+    std::string execute(const ScenarioLine& line) {
+        const auto& a = line.args;
+        const std::string& c = line.command;
+        if (c == "dt") {
+            m_dt = static_cast<float>(std::stod(a[0]));
+        } else if (c == "frames") {
+            runFrames(std::stoll(a[0]));
+        } else if (c == "wait") {
+            runFrames(static_cast<long long>(std::ceil(std::stod(a[0]) / m_dt - 1e-6)));
+        } else if (c == "load") {
+            m_host.queueInput([this, name = a[0]] { m_host.engine().requestLoad(name); });
+            runFrames(1);
+        } else if (c == "press") {
+            return press(a[0]);
+        } else if (c == "type") {
+            return useWidget<InputField>(a[0], 0, "input field",
+                                         [&](InputField& field) { field.text = line.text; });
+        } else if (c == "slide") {
+            const float value = std::stof(a[1]);
+            return useWidget<Slider>(a[0], 0, "slider", [value](Slider& s) { s.setValue(value); });
+        } else if (c == "click") {
+            const size_t element = a.size() == 2 ? std::stoul(a[1]) : 0;
+            return useWidget<Button>(a[0], element, "button", [](Button& b) { b.click(); });
+        } else if (c == "goto") {
+            return goTo(a);
+        } else if (c == "walk") {
+            return "walk: player physics is not available in this build";
+        } else if (c == "physics") {
+            m_host.setPhysicsEnabled(a[0] == "on");
+        } else if (c == "place") {
+            return placePlayer({std::stof(a[0]), std::stof(a[1]), std::stof(a[2])});
+        } else if (c == "mark") {
+            m_cursor = Log::lines().size();
+        } else if (c == "screenshot") {
+            return screenshot(a[0]);
+        } else if (c == "step") {
+            return step(line.text);
+        } else if (c.rfind("expect ", 0) == 0) {
+            return expect(line);
+        }
+        return "";
+    }
+
+    std::string finish() {
+        if (!m_options.screenshotDir.empty()) {
+            std::string error;
+            if (!writeContactSheet(m_options.screenshotDir, m_pictures, error)) return error;
+            if (m_options.onProgress)
+                m_options.onProgress("contact sheet: " + m_options.screenshotDir + "/index.html");
+        }
+        return "";
+    }
+
+private:
+    void runFrames(long long count) {
+        for (long long i = 0; i < count; ++i) m_host.frame(m_dt);
+    }
+
+    Scene* scene() { return m_host.engine().hasScene() ? &m_host.engine().scene() : nullptr; }
+
+    // The component C#i, or a failure text.
+    Component* component(const Address& address, std::string& failure) {
+        Scene* s = scene();
+        const auto& list = s ? s->componentsOfClass(address.className) : std::vector<Ref<Component>>();
+        const std::string name = address.className + "#" + std::to_string(address.index);
+        if (address.index >= list.size()) {
+            failure = "expected " + name + " in scene " + (s ? s->name() : "(none)") + ", got " +
+                      std::to_string(list.size()) + " " + address.className + " component(s)";
+            return nullptr;
+        }
+        Component* c = list[address.index].get();
+        if (!c) failure = "expected " + name + ", got a destroyed component";
+        return c;
+    }
+
+    const FieldInfo* field(Component& c, const Address& address, std::string& failure) {
+        const FieldInfo* info = c.classInfo().findField(address.field);
+        if (!info) failure = "expected a field " + address.field + " of " + address.className + ", got none";
+        return info;
+    }
+
+    // The object or component a reference field points at (element `element` of a list field).
+    Object* referenced(const std::string& word, size_t element, std::string& failure) {
+        Address address;
+        parseAddress(word, address);
+        Component* c = component(address, failure);
+        if (!c) return nullptr;
+        const FieldInfo* info = field(*c, address, failure);
+        if (!info) return nullptr;
+        Object* target = info->target(*c, element);
+        if (!target) failure = "expected " + word + " to reference an object, got null or destroyed";
+        return target;
+    }
+
+    static GameObject* objectOf(Object* target) {
+        if (auto* object = dynamic_cast<GameObject*>(target)) return object;
+        if (auto* c = dynamic_cast<Component*>(target)) return &c->gameObject();
+        return nullptr;
+    }
+
+    template <class W, class F>
+    std::string useWidget(const std::string& word, size_t element, const char* kind, F use) {
+        std::string failure;
+        Object* target = referenced(word, element, failure);
+        if (!target) return failure;
+        GameObject* object = objectOf(target);
+        W* widget = dynamic_cast<W*>(target);
+        if (!widget && object) widget = object->getComponent<W>();
+        if (!widget) return std::string("expected ") + word + " to be a " + kind + ", got " + object->path();
+        if (!widget->isActiveAndEnabled())
+            return std::string("expected the ") + kind + " " + object->path() + " to be shown, got hidden";
+        Ref<W> ref(widget);
+        m_host.queueInput([ref, use] {
+            if (W* w = ref.get()) use(*w);
+        });
+        runFrames(1);
+        return "";
+    }
+
+    std::string press(const std::string& word) {
+        const size_t dot = word.find('.');
+        const std::string className = word.substr(0, dot), handler = word.substr(dot + 1);
+        Scene* s = scene();
+        Button* shown = nullptr;
+        int hidden = 0;
+        if (s)
+            for (const auto& object : s->objects())
+                for (Button* button : object->getComponents<Button>()) {
+                    bool bound = false;
+                    for (const Binding& b : button->onClick) bound = bound || b.bindsTo(className, handler);
+                    if (!bound) continue;
+                    if (button->isActiveAndEnabled() && button->interactable) {
+                        if (!shown) shown = button;
+                    } else {
+                        ++hidden;
+                    }
+                }
+        if (!shown)
+            return "expected a shown button bound to " + word + ", got " +
+                   (hidden ? std::to_string(hidden) + " hidden" : std::string("none"));
+        Ref<Button> ref(shown);
+        m_host.queueInput([ref] {
+            if (Button* b = ref.get()) b->click();
+        });
+        runFrames(1);
+        return "";
+    }
+
+    std::string placePlayer(const Vector3& position) {
+        GameObject* player = m_host.player();
+        if (!player)
+            return "expected a player in scene " + (scene() ? scene()->name() : std::string("(none)")) +
+                   ", got none";
+        if (auto* controller = player->getComponent<PlayerController>())
+            controller->teleport(position);
+        else
+            player->transform().setPosition(position);
+        return "";
+    }
+
+    std::string goTo(const std::vector<std::string>& a) {
+        std::string failure;
+        GameObject* object = objectOf(referenced(a[0], 0, failure));
+        if (!object) return failure;
+        Vector3 offset{0.0f};
+        if (a.size() == 4) offset = {std::stof(a[1]), std::stof(a[2]), std::stof(a[3])};
+        return placePlayer(object->transform().position() + offset);
+    }
+
+    std::string screenshot(const std::string& path) {
+        FrameRenderer* renderer = m_host.renderer();
+        if (!renderer) {
+            Log::info("screenshot " + path + " skipped: not rendering (--render)");
+            return "";
+        }
+        std::error_code ec;
+        const auto parent = std::filesystem::path(path).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        if (!renderer->screenshot(path)) return "expected a picture written to " + path + ", got a failure";
+        return "";
+    }
+
+    std::string step(const std::string& name) {
+        if (m_options.onProgress)
+            m_options.onProgress("step " + std::to_string(m_pictures.size() + 1) + ": " + name);
+        if (m_options.screenshotDir.empty() || !m_host.renderer()) return "";
+        char fileName[32];
+        std::snprintf(fileName, sizeof fileName, "step%03zu.png", m_pictures.size() + 1);
+        m_pictures.push_back({name, fileName});
+        return screenshot(m_options.screenshotDir + "/" + fileName);
+    }
+
+    std::string expect(const ScenarioLine& line) {
+        const auto& a = line.args;
+        const std::string& c = line.command;
+        std::string failure;
+        if (c == "expect scene") {
+            const std::string name = scene() ? scene()->name() : "(none)";
+            if (name != a[0]) return "expected scene " + a[0] + ", got " + name;
+        } else if (c == "expect static") {
+            const size_t dot = a[0].find('.');
+            const ClassInfo* info = ClassRegistry::find(a[0].substr(0, dot));
+            const StaticInfo* value = info ? info->findStatic(a[0].substr(dot + 1)) : nullptr;
+            if (!value) return "expected a static " + a[0] + ", got none";
+            const std::string actual = value->print();
+            if (actual != a[1]) return "expected " + a[0] + " " + a[1] + ", got " + actual;
+        } else if (c == "expect text") {
+            Object* target = referenced(a[0], 0, failure);
+            if (!target) return failure;
+            Label* label = dynamic_cast<Label*>(target);
+            if (!label && objectOf(target)) label = objectOf(target)->getComponent<Label>();
+            if (!label) return "expected " + a[0] + " to be a label, got none";
+            if (label->text != line.text)
+                return "expected text \"" + line.text + "\", got \"" + label->text + "\"";
+        } else if (c == "expect shown") {
+            Object* target = referenced(a[0], 0, failure);
+            if (!target) return failure;
+            auto* component = dynamic_cast<Component*>(target);
+            const bool shown = component && !dynamic_cast<Transform*>(component)
+                                   ? component->isActiveAndEnabled()
+                                   : objectOf(target)->activeInHierarchy();
+            if (toText(shown) != a[1])
+                return "expected shown " + a[1] + " for " + a[0] + ", got " + toText(shown);
+        } else if (c == "expect field") {
+            Address address;
+            parseAddress(a[0], address);
+            Component* comp = component(address, failure);
+            if (!comp) return failure;
+            const FieldInfo* info = field(*comp, address, failure);
+            if (!info) return failure;
+            const std::string actual = info->print(*comp);
+            if (actual != a[1]) return "expected " + a[0] + " " + a[1] + ", got " + actual;
+        } else if (c == "expect log") {
+            const auto& lines = Log::lines();
+            for (size_t i = m_cursor; i < lines.size(); ++i)
+                if (lines[i].text == line.text) {
+                    m_cursor = i + 1;
+                    return "";
+                }
+            return "expected log \"" + line.text + "\", got " + lastLines();
+        } else if (c == "expect nolog" || c == "expect logs") {
+            const auto& lines = Log::lines();
+            size_t count = 0;
+            for (size_t i = m_cursor; i < lines.size(); ++i) count += lines[i].text == line.text;
+            const size_t wanted = c == "expect nolog" ? 0 : std::stoul(a[0]);
+            if (count != wanted)
+                return "expected " + std::to_string(wanted) + " log line(s) \"" + line.text + "\", got " +
+                       std::to_string(count);
+        }
+        return "";
+    }
+
+    std::string lastLines() const {
+        const auto& lines = Log::lines();
+        if (m_cursor >= lines.size()) return "no log lines since the cursor";
+        std::string text =
+            std::to_string(lines.size() - m_cursor) + " other line(s), last \"" + lines.back().text + "\"";
+        return text;
+    }
+
+    Host& m_host;
+    std::string m_file;
+    const ScenarioOptions& m_options;
+    size_t m_cursor;
+    float m_dt = 1.0f / 60.0f;
+    std::vector<ContactSheetPicture> m_pictures;
+};
+
+}  // namespace
+
+bool Scenario::parse(const std::string& file, const std::string& source, std::string& error) {
+    m_file = file;
+    m_lines.clear();
+    std::istringstream in(source);
+    std::string raw;
+    int number = 0;
+    while (std::getline(in, raw)) {
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        const size_t first = raw.find_first_not_of(" \t");
+        if (first == std::string::npos || raw[first] == '#') continue;
+        const std::string body = raw.substr(first);
+        ScenarioLine line;
+        line.number = number;
+        std::string rest;
+        line.command = firstWord(body, rest);
+        if (line.command == "expect") {
+            std::string kind = firstWord(rest, rest);
+            line.command += " " + kind;
+        }
+        const Grammar* grammar = nullptr;
+        for (const Grammar& g : kGrammar)
+            if (line.command == g.command) grammar = &g;
+        if (!grammar) {
+            error = file + ":" + std::to_string(number) + ": unknown command '" + line.command + "'";
+            return false;
+        }
+        if (grammar->takesText) {
+            // Leading words, then the verbatim rest after their one separating space.
+            for (int i = 0; i < grammar->maxWords; ++i) {
+                if (rest.empty() || rest[0] == ' ') break;
+                line.args.push_back(firstWord(rest, rest));
+            }
+            line.text = rest;
+        } else {
+            line.args = words(rest);
+        }
+        const int count = static_cast<int>(line.args.size());
+        if (count < grammar->minWords || count > grammar->maxWords) {
+            error =
+                file + ":" + std::to_string(number) + ": '" + line.command + "' takes " +
+                std::to_string(grammar->minWords) +
+                (grammar->maxWords != grammar->minWords ? " to " + std::to_string(grammar->maxWords) : "") +
+                " argument(s), got " + std::to_string(count);
+            return false;
+        }
+        if (const std::string problem = checkArguments(line); !problem.empty()) {
+            error = file + ":" + std::to_string(number) + ": " + problem;
+            return false;
+        }
+        m_lines.push_back(std::move(line));
+    }
+    return true;
+}
+
+bool Scenario::parseFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ":0: cannot open the scenario file";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(path, text.str(), error);
+}
+
+Scenario::Status Scenario::run(Host& host, const ScenarioOptions& options) {
+    Run run(host, m_file, options);
+    for (const ScenarioLine& line : m_lines) {
+        const std::string failure = run.execute(line);
+        if (!failure.empty()) {
+            m_failure = m_file + ":" + std::to_string(line.number) + ": " + failure;
+            std::fprintf(stderr, "%s\n", m_failure.c_str());
+            return Failed;
+        }
+    }
+    if (const std::string failure = run.finish(); !failure.empty()) {
+        m_failure = m_file + ": " + failure;
+        std::fprintf(stderr, "%s\n", m_failure.c_str());
+        return Failed;
+    }
+    return Passed;
+}
+
+int runScenarioFile(const std::string& path, const ScenarioOptions& options) {
+    Scenario scenario;
+    std::string error;
+    if (!scenario.parseFile(path, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return Scenario::Malformed;
+    }
+    Host host;
+    if (options.render) {
+        auto renderer = createHeadlessRenderer(host, error);
+        if (!renderer) {
+            std::fprintf(stderr, "yingling: cannot render: %s\n", error.c_str());
+            return Scenario::NoRenderer;
+        }
+        host.setRenderer(std::move(renderer));
+    }
+    host.setPhysics(createPhysics(host));
+    if (!host.launch("Start")) {
+        std::fprintf(stderr, "%s:0: expected the scene Start to load, got a failure (see the log)\n",
+                     path.c_str());
+        return Scenario::Failed;
+    }
+    return scenario.run(host, options);
+}
+
+}  // namespace engine

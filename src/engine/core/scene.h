@@ -1,0 +1,91 @@
+#pragma once
+// Scene: owns its objects (in scene-file order, objects made at run time after them) and runs their
+// lifecycle: awake/onEnable on activation, start before the first update, update per frame, and at the
+// end of the frame onDisable/onDestroy and deletion of what was destroyed.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+
+class Scene {
+public:
+    explicit Scene(std::string name);
+    ~Scene();  // every remaining component gets onDisable/onDestroy, in scene order
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return m_name; }
+
+    GameObject& createObject(std::string name, Transform* parent = nullptr);
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
+
+    // Object by path from the root ("Canvas/Gate/Text"); null if there is none. Destroyed objects are
+    // skipped.
+    GameObject* find(std::string_view path) const;
+
+    // The first component of type T, in scene order, that is enabled on an object active in the hierarchy.
+    template <class T>
+    T* findFirstObjectOfType() const {
+        for (const auto& object : m_objects) {
+            if (object->isDestroyed() || !object->activeInHierarchy()) continue;
+            for (const auto& c : object->components())
+                if (auto* typed = dynamic_cast<T*>(c.get()); typed && typed->isActiveAndEnabled())
+                    return typed;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> findObjectsOfType() const {
+        std::vector<T*> found;
+        for (const auto& object : m_objects) {
+            if (object->isDestroyed() || !object->activeInHierarchy()) continue;
+            for (const auto& c : object->components())
+                if (auto* typed = dynamic_cast<T*>(c.get()); typed && typed->isActiveAndEnabled())
+                    found.push_back(typed);
+        }
+        return found;
+    }
+
+    // Destroyed at once for every Ref; removed with its components and children at the end of the frame.
+    void destroy(GameObject& object);
+    void destroy(Component& component);
+
+    // Components of one class in scene-file order, as the scenario runner's C#i addresses count them;
+    // fixed when the scene is loaded, so destroying one never shifts the others.
+    const std::vector<Ref<Component>>& componentsOfClass(std::string_view className) const;
+    void indexComponentsByClass();
+
+    // Lifecycle, driven by the frame loop.
+    void activate();  // awake + onEnable of everything active, at load
+    void runStarts();
+    void runUpdates();
+    void flushDestroyed();
+
+    // Re-evaluates enable state below `object` after a show/hide or an enabled change.
+    void refreshActivation(GameObject& object);
+    void refreshActivation(Component& component);
+    void markOrderDirty() { m_orderDirty = true; }
+    bool activated() const { return m_activated; }
+
+private:
+    void rebuildOrder();
+    void destroyNow(GameObject& object);
+
+    std::string m_name;
+    std::vector<std::unique_ptr<GameObject>> m_objects;
+    std::vector<Component*> m_order;
+    bool m_orderDirty = true;
+    bool m_activated = false;
+    std::vector<GameObject*> m_pendingObjects;
+    std::vector<Component*> m_pendingComponents;
+    std::unordered_map<std::string, std::vector<Ref<Component>>> m_byClass;
+};
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+#include "engine/core/scheduler.h"
+
+#include <algorithm>
+
+#include "engine/core/class_info.h"
+#include "engine/core/component.h"
+#include "engine/core/guard.h"
+
+namespace engine {
+
+void Scheduler::request(Component& target, const MethodInfo& method, float delaySeconds) {
+    m_calls.push_back(
+        {m_now + static_cast<double>(delaySeconds), m_sequence++, m_frame, target.handle(), &method});
+    std::push_heap(m_calls.begin(), m_calls.end(), later);
+}
+
+void Scheduler::runDue(double now, std::uint64_t frame) {
+    // Heap order is (due, sequence). Anything requested this frame has due >= now and a higher sequence
+    // than every older call with the same due time, so the first one met ends the run.
+    while (!m_calls.empty()) {
+        const Call& next = m_calls.front();
+        if (next.due > now || next.frame >= frame) break;
+        std::pop_heap(m_calls.begin(), m_calls.end(), later);
+        Call call = std::move(m_calls.back());
+        m_calls.pop_back();
+        if (Object* object = call.target->object) {
+            auto& component = static_cast<Component&>(*object);
+            guarded(component, call.method->name, [&] { call.method->call(component); });
+        }
+    }
+}
+
+}  // namespace engine
