@@ -1,0 +1,18 @@
+#pragma once
+// The OpenGL 4.5 core device. Needs a current context (engine/gpu/context.h) for its whole life.
+#include <memory>
+#include <string>
+
+#include "engine/gpu/context.h"
+#include "engine/render/device.h"
+
+namespace engine::gpu {
+
+// Takes the context; the device draws into an offscreen frame unless the context has a window.
+// Null with `error` set when the context is not OpenGL 4.5 core.
+std::unique_ptr<render::Device> createGlDevice(std::unique_ptr<Context> context, std::string& error);
+
+// Headless context and device in one step: what --render and the render tests use.
+std::unique_ptr<render::Device> createHeadlessDevice(std::string& error);
+
+}  // namespace engine::gpu

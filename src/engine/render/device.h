@@ -1,0 +1,264 @@
+#pragma once
+// The seam between the render API and a graphics backend. engine::render decides what to draw and keeps all
+// CPU-side state; a Device only executes: it owns GPU objects behind typed handles and runs draws, blits and
+// dispatches. Two devices exist: the OpenGL one (engine/gpu) and the null device, which accepts everything
+// and draws nothing, so logic and scene tests run without a context.
+//
+// Ownership: the render object that created a handle destroys it (textures, buffers, meshes); programs
+// belong to the Shader that compiled them. All calls happen on the main thread.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine::render {
+
+// ---------------------------------------------------------------------------------------------------------
+// Handles
+
+template <class Tag>
+struct Handle {
+    std::uint32_t id = 0;
+    explicit operator bool() const { return id != 0; }
+    bool operator==(const Handle&) const = default;
+};
+using TextureHandle = Handle<struct TextureTag>;
+using BufferHandle = Handle<struct BufferTag>;
+using MeshHandle = Handle<struct MeshTag>;
+using ProgramHandle = Handle<struct ProgramTag>;
+
+// ---------------------------------------------------------------------------------------------------------
+// Textures
+
+enum class TextureFormat : std::uint8_t {
+    RGBA8,  // 8-bit unorm; sRGB or linear by the texture's flag
+    R8,
+    A8,  // one 8-bit channel read as alpha
+    R16F,
+    RG16F,  // two 16-bit float channels (red, green)
+    RGBA16F,
+    R32F,
+    RG32F,
+    RGBA32F,
+    Depth,     // 24-bit depth (+8 stencil), sampled as plain depth
+    Shadowmap  // 24-bit depth sampled with depth comparison unless switched to raw depth
+};
+
+int channelCount(TextureFormat format);
+bool isDepthFormat(TextureFormat format);
+const char* formatName(TextureFormat format);
+
+enum class TextureDimension : std::uint8_t { Tex2D, Tex3D };
+enum class FilterMode : std::uint8_t { Point, Bilinear, Trilinear };
+enum class WrapMode : std::uint8_t { Repeat, Clamp, Mirror };
+
+struct TextureDesc {
+    TextureDimension dimension = TextureDimension::Tex2D;
+    TextureFormat format = TextureFormat::RGBA8;
+    bool srgb = false;  // only meaningful for RGBA8
+    int width = 1;
+    int height = 1;
+    int depth = 1;  // slices of a 3D texture
+    int mipCount = 1;
+    bool renderTarget = false;
+    bool randomWrite = false;  // writable as an image from compute or fragment shaders
+};
+
+struct SamplerDesc {
+    FilterMode filter = FilterMode::Bilinear;
+    WrapMode wrap = WrapMode::Repeat;
+    bool compareDepth = true;  // Shadowmap format only: comparison sampling (else raw depth)
+    bool operator==(const SamplerDesc&) const = default;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Meshes: one interleaved vertex layout serves every mesh (position, normal, tangent, uv, colour).
+
+enum class Topology : std::uint8_t { Triangles, Lines, Points };
+
+struct Vertex {
+    glm::vec3 position{0.0f};
+    glm::vec3 normal{0.0f, 0.0f, 1.0f};
+    glm::vec4 tangent{1.0f, 0.0f, 0.0f, 1.0f};
+    glm::vec2 uv{0.0f};
+    glm::vec4 color{1.0f};
+};
+
+struct MeshData {
+    std::span<const Vertex> vertices;
+    std::span<const std::uint32_t> indices;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Programs. Sources come assembled (version line, defines, #line markers) from shader_source.h.
+
+struct ProgramSource {
+    std::string vertex;
+    std::string fragment;
+    std::string compute;  // non-empty: a compute program (vertex/fragment unused)
+};
+
+struct ProgramResult {
+    ProgramHandle program;
+    std::string error;  // the driver's first message when compilation or linking failed
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Render state of a pass
+
+enum class CullMode : std::uint8_t { Off, Front, Back };
+enum class CompareFunc : std::uint8_t { Never, Less, Equal, LEqual, Greater, NotEqual, GEqual, Always };
+enum class BlendFactor : std::uint8_t {
+    Zero,
+    One,
+    SrcColor,
+    OneMinusSrcColor,
+    SrcAlpha,
+    OneMinusSrcAlpha,
+    DstColor,
+    OneMinusDstColor,
+    DstAlpha,
+    OneMinusDstAlpha
+};
+
+struct RenderState {
+    CullMode cull = CullMode::Back;
+    CompareFunc depthTest = CompareFunc::LEqual;
+    bool depthWrite = true;
+    bool blend = false;
+    BlendFactor srcColor = BlendFactor::One;
+    BlendFactor dstColor = BlendFactor::Zero;
+    BlendFactor srcAlpha = BlendFactor::One;
+    BlendFactor dstAlpha = BlendFactor::Zero;
+    bool colorWrite = true;
+    bool operator==(const RenderState&) const = default;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Shader inputs. The device asks a resolver, by property id (property_id.h), for the value of every uniform,
+// texture, image and buffer the program declares; what is not found gets a neutral default (zero values,
+// a white texture, no buffer).
+
+struct BoundTexture {
+    TextureHandle texture;
+    SamplerDesc sampler;
+    TextureDimension dimension = TextureDimension::Tex2D;
+    TextureFormat format = TextureFormat::RGBA8;
+};
+
+struct ResolvedValue {
+    enum class Kind : std::uint8_t { None, Floats, Texture, Buffer };
+    Kind kind = Kind::None;
+    // Floats: a float, vector or matrix (column-major) or float array, as many floats as it holds.
+    const float* floats = nullptr;
+    int floatCount = 0;
+    BoundTexture texture;
+    BufferHandle buffer;
+};
+
+class PropertyResolver {
+public:
+    virtual ~PropertyResolver() = default;
+    virtual ResolvedValue resolve(int propertyId) const = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Targets
+
+struct TargetAttachment {
+    TextureHandle texture;
+    int mip = 0;
+    int layer = -1;  // 3D: one slice; -1 attaches the whole texture
+};
+
+struct RenderTargetSetup {
+    bool backbuffer = true;  // the default target (window or headless frame); colors/depth then unused
+    std::array<TargetAttachment, 4> colors{};
+    int colorCount = 0;
+    TargetAttachment depth;
+    int width = 0;
+    int height = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Work
+
+struct DrawCall {
+    ProgramHandle program;
+    RenderState state;
+    Topology topology = Topology::Triangles;
+    MeshHandle mesh;  // empty: procedural (vertexCount vertices, no attributes) or `transient`
+    int firstIndex = 0;
+    int indexCount = 0;  // 0: all indices of the mesh
+    int vertexCount = 0;
+    const MeshData* transient = nullptr;  // vertices streamed for this draw only (immediate mode)
+    const PropertyResolver* properties = nullptr;
+};
+
+struct DeviceInfo {
+    std::string deviceType;     // e.g. "OpenGLCore", "Null"
+    std::string deviceVersion;  // the driver's version string
+    std::string renderer;
+    bool supportsCompute = false;
+    int maxTextureSize = 0;
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    virtual const DeviceInfo& info() const = 0;
+    virtual bool isNull() const = 0;
+
+    virtual TextureHandle createTexture(const TextureDesc& desc) = 0;
+    virtual void destroyTexture(TextureHandle texture) = 0;
+    // `rgba` holds 4 floats per texel for mip `mip`, covering the whole level (all slices for 3D);
+    // the device converts to the texture's format.
+    virtual void uploadTexture(TextureHandle texture, int mip, std::span<const float> rgba) = 0;
+    virtual void setSampler(TextureHandle texture, const SamplerDesc& sampler) = 0;
+    virtual void generateMips(TextureHandle texture) = 0;
+    // 4 floats per texel of the whole mip level (depth formats: depth in every channel).
+    virtual std::vector<float> readTexture(TextureHandle texture, int mip) = 0;
+
+    virtual BufferHandle createBuffer(std::size_t bytes) = 0;
+    virtual void destroyBuffer(BufferHandle buffer) = 0;
+    virtual void uploadBuffer(BufferHandle buffer, std::size_t offset, std::span<const std::byte> bytes) = 0;
+    virtual void readBuffer(BufferHandle buffer, std::size_t offset, std::span<std::byte> out) = 0;
+
+    virtual MeshHandle createMesh(const MeshData& data) = 0;
+    virtual void destroyMesh(MeshHandle mesh) = 0;
+
+    virtual ProgramResult createProgram(const ProgramSource& source) = 0;
+    virtual void destroyProgram(ProgramHandle program) = 0;
+    virtual glm::ivec3 threadGroupSize(ProgramHandle program) = 0;
+
+    // The default target's size; the headless device keeps an offscreen frame of this size.
+    virtual void setBackbufferSize(int width, int height) = 0;
+    virtual glm::ivec2 backbufferSize() const = 0;
+
+    virtual void setRenderTarget(const RenderTargetSetup& setup) = 0;
+    virtual void setViewport(int x, int y, int width, int height) = 0;
+    virtual void clear(bool color, const glm::vec4& value, bool depth, float depthValue) = 0;
+    virtual void draw(const DrawCall& call) = 0;
+    virtual void dispatch(ProgramHandle program, glm::ivec3 groups, const PropertyResolver& properties) = 0;
+    // A buffer bound at storage binding `index` for every later draw, until cleared.
+    virtual void setRandomWriteTarget(int index, BufferHandle buffer) = 0;
+    virtual void clearRandomWriteTargets() = 0;
+    // Copies one whole texture level into another of the same size (formats must match in kind).
+    virtual void copyTexture(TextureHandle source, TextureHandle destination) = 0;
+
+    // RGBA8 pixels of the default target, rows bottom to top.
+    virtual std::vector<std::uint8_t> readBackbuffer() = 0;
+    virtual void present() = 0;
+    // Waits until the GPU has finished everything issued (benchmarks).
+    virtual void finish() = 0;
+};
+
+std::unique_ptr<Device> makeNullDevice();
+
+}  // namespace engine::render

@@ -1,0 +1,95 @@
+#include "engine/render/properties.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/compute.h"
+#include "engine/render/texture.h"
+
+namespace engine::render {
+
+void PropertySheet::setTexture(int id, Texture* texture) {
+    m_values[id] = Ref<Texture>(texture);
+}
+void PropertySheet::setBuffer(int id, ComputeBuffer* buffer) {
+    m_values[id] = Ref<ComputeBuffer>(buffer);
+}
+
+std::optional<float> PropertySheet::getFloat(int id) const {
+    const PropertyValue* v = find(id);
+    if (!v) return std::nullopt;
+    if (auto* f = std::get_if<float>(v)) return *f;
+    if (auto* vec = std::get_if<Vector4>(v)) return vec->x;
+    return std::nullopt;
+}
+
+std::optional<Vector4> PropertySheet::getVector(int id) const {
+    const PropertyValue* v = find(id);
+    if (!v) return std::nullopt;
+    if (auto* vec = std::get_if<Vector4>(v)) return *vec;
+    if (auto* f = std::get_if<float>(v)) return Vector4(*f, 0, 0, 0);
+    return std::nullopt;
+}
+
+std::optional<Matrix4x4> PropertySheet::getMatrix(int id) const {
+    const PropertyValue* v = find(id);
+    if (auto* m = v ? std::get_if<Matrix4x4>(v) : nullptr) return *m;
+    return std::nullopt;
+}
+
+std::optional<std::vector<float>> PropertySheet::getFloatArray(int id) const {
+    const PropertyValue* v = find(id);
+    if (auto* a = v ? std::get_if<std::vector<float>>(v) : nullptr) return *a;
+    return std::nullopt;
+}
+
+Texture* PropertySheet::getTexture(int id) const {
+    const PropertyValue* v = find(id);
+    auto* t = v ? std::get_if<Ref<Texture>>(v) : nullptr;
+    return t ? t->get() : nullptr;
+}
+
+ComputeBuffer* PropertySheet::getBuffer(int id) const {
+    const PropertyValue* v = find(id);
+    auto* b = v ? std::get_if<Ref<ComputeBuffer>>(v) : nullptr;
+    return b ? b->get() : nullptr;
+}
+
+ResolvedValue SheetChain::resolve(int propertyId) const {
+    for (const PropertySheet* sheet : m_sheets) {
+        const PropertyValue* v = sheet ? sheet->find(propertyId) : nullptr;
+        if (!v) continue;
+        ResolvedValue out;
+        if (auto* f = std::get_if<float>(v)) {
+            out.kind = ResolvedValue::Kind::Floats;
+            out.floats = f;
+            out.floatCount = 1;
+        } else if (auto* vec = std::get_if<Vector4>(v)) {
+            out.kind = ResolvedValue::Kind::Floats;
+            out.floats = glm::value_ptr(*vec);
+            out.floatCount = 4;
+        } else if (auto* m = std::get_if<Matrix4x4>(v)) {
+            out.kind = ResolvedValue::Kind::Floats;
+            out.floats = glm::value_ptr(*m);
+            out.floatCount = 16;
+        } else if (auto* a = std::get_if<std::vector<float>>(v)) {
+            out.kind = ResolvedValue::Kind::Floats;
+            out.floats = a->data();
+            out.floatCount = static_cast<int>(a->size());
+        } else if (auto* t = std::get_if<Ref<Texture>>(v)) {
+            // A texture that is gone counts as unset here, so the next sheet may still provide one.
+            Texture* texture = t->get();
+            if (!texture) continue;
+            out.kind = ResolvedValue::Kind::Texture;
+            out.texture = texture->bind();
+        } else if (auto* b = std::get_if<Ref<ComputeBuffer>>(v)) {
+            ComputeBuffer* buffer = b->get();
+            if (!buffer || !buffer->isValid()) continue;
+            out.kind = ResolvedValue::Kind::Buffer;
+            out.buffer = buffer->deviceHandle();
+        }
+        return out;
+    }
+    return {};
+}
+
+}  // namespace engine::render

@@ -1,0 +1,278 @@
+#include "engine/render/shader_source.h"
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace engine::render {
+namespace {
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+std::string stripComment(const std::string& line) {
+    const auto at = line.find("//");
+    return at == std::string::npos ? line : line.substr(0, at);
+}
+
+std::optional<CompareFunc> compareOf(const std::string& w) {
+    static const std::map<std::string, CompareFunc> table = {
+        {"never", CompareFunc::Never},     {"less", CompareFunc::Less},
+        {"equal", CompareFunc::Equal},     {"lequal", CompareFunc::LEqual},
+        {"greater", CompareFunc::Greater}, {"notequal", CompareFunc::NotEqual},
+        {"gequal", CompareFunc::GEqual},   {"always", CompareFunc::Always}};
+    auto found = table.find(w);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<BlendFactor> blendOf(const std::string& w) {
+    static const std::map<std::string, BlendFactor> table = {
+        {"zero", BlendFactor::Zero},         {"one", BlendFactor::One},
+        {"srccolor", BlendFactor::SrcColor}, {"oneminussrccolor", BlendFactor::OneMinusSrcColor},
+        {"srcalpha", BlendFactor::SrcAlpha}, {"oneminussrcalpha", BlendFactor::OneMinusSrcAlpha},
+        {"dstcolor", BlendFactor::DstColor}, {"oneminusdstcolor", BlendFactor::OneMinusDstColor},
+        {"dstalpha", BlendFactor::DstAlpha}, {"oneminusdstalpha", BlendFactor::OneMinusDstAlpha}};
+    auto found = table.find(w);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
+std::string readFile(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::optional<ShaderFile> parseShaderFile(const std::string& path, const std::string& text,
+                                          std::string& error) {
+    ShaderFile file;
+    file.path = path;
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    SubShaderSource* sub = nullptr;
+    ShaderPassSource* pass = nullptr;
+    auto fail = [&](const std::string& message) {
+        error = path + ":" + std::to_string(lineNo) + ": " + message;
+        return std::nullopt;
+    };
+    auto currentSub = [&]() -> SubShaderSource& {
+        if (!sub) {
+            file.subshaders.emplace_back();
+            sub = &file.subshaders.back();
+        }
+        return *sub;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::vector<std::string> w = words(stripComment(line));
+        if (w.empty()) continue;
+        const std::string& d = w[0];
+        if (d == "shader" || d == "compute") {
+            if (w.size() < 2) return fail("'" + d + "' needs a name");
+            file.name = w[1];
+            file.compute = d == "compute";
+        } else if (d == "subshader") {
+            if (file.compute) return fail("a compute file has no subshaders");
+            file.subshaders.emplace_back();
+            sub = &file.subshaders.back();
+            pass = nullptr;
+        } else if (d == "tags") {
+            auto& tags = pass ? pass->tags : currentSub().tags;
+            for (std::size_t i = 1; i < w.size(); ++i) {
+                const auto eq = w[i].find('=');
+                if (eq == std::string::npos) return fail("tag '" + w[i] + "' is not Name=Value");
+                tags[w[i].substr(0, eq)] = w[i].substr(eq + 1);
+            }
+        } else if (d == "pass") {
+            if (file.compute) return fail("a compute file has kernels, not passes");
+            currentSub().passes.emplace_back();
+            pass = &sub->passes.back();
+            pass->name = w.size() > 1 ? w[1] : "";
+        } else if (d == "kernel") {
+            if (!file.compute) return fail("'kernel' belongs in a compute file");
+            if (w.size() < 2) return fail("'kernel' needs a name");
+            file.kernels.push_back(w[1]);
+        } else if (d == "multi_compile") {
+            if (w.size() < 2) return fail("'multi_compile' needs keywords");
+            auto& sets = pass ? pass->keywordSets : file.keywordSets;
+            sets.emplace_back(w.begin() + 1, w.end());
+        } else if (d == "cull" || d == "ztest" || d == "zwrite" || d == "blend" || d == "colormask") {
+            if (!pass) return fail("'" + d + "' outside a pass");
+            if (w.size() < 2) return fail("'" + d + "' needs a value");
+            RenderState& s = pass->state;
+            if (d == "cull") {
+                if (w[1] == "back")
+                    s.cull = CullMode::Back;
+                else if (w[1] == "front")
+                    s.cull = CullMode::Front;
+                else if (w[1] == "off")
+                    s.cull = CullMode::Off;
+                else
+                    return fail("unknown cull mode '" + w[1] + "'");
+            } else if (d == "ztest") {
+                auto f = compareOf(w[1]);
+                if (!f) return fail("unknown depth test '" + w[1] + "'");
+                s.depthTest = *f;
+            } else if (d == "zwrite") {
+                if (w[1] != "on" && w[1] != "off") return fail("zwrite is on or off");
+                s.depthWrite = w[1] == "on";
+            } else if (d == "colormask") {
+                s.colorWrite = w[1] != "0";
+            } else if (w[1] == "off") {
+                s.blend = false;
+            } else {
+                if (w.size() != 3 && w.size() != 5) return fail("blend takes two or four factors");
+                std::optional<BlendFactor> f[4];
+                for (std::size_t i = 1; i < w.size(); ++i)
+                    if (!(f[i - 1] = blendOf(w[i]))) return fail("unknown blend factor '" + w[i] + "'");
+                s.blend = true;
+                s.srcColor = *f[0];
+                s.dstColor = *f[1];
+                s.srcAlpha = w.size() == 5 ? *f[2] : *f[0];
+                s.dstAlpha = w.size() == 5 ? *f[3] : *f[1];
+            }
+        } else if (d == "glsl") {
+            GlslBlock& block = pass ? pass->glsl : file.shared;
+            if (!block.text.empty()) return fail("a second glsl block in the same place");
+            block.firstLine = lineNo + 1;
+            bool closed = false;
+            while (std::getline(in, line)) {
+                ++lineNo;
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (words(line) == std::vector<std::string>{"endglsl"}) {
+                    closed = true;
+                    break;
+                }
+                block.text += line;
+                block.text += '\n';
+            }
+            if (!closed) return fail("glsl block without endglsl");
+        } else {
+            return fail("unknown directive '" + d + "'");
+        }
+    }
+    if (file.name.empty()) {
+        lineNo = 1;
+        return fail("no 'shader' or 'compute' name line");
+    }
+    if (file.compute && file.kernels.empty()) return fail("a compute file needs at least one kernel");
+    if (!file.compute) {
+        bool anyPass = false;
+        for (const auto& s : file.subshaders) anyPass = anyPass || !s.passes.empty();
+        if (!anyPass) return fail("a shader needs at least one pass");
+    }
+    return file;
+}
+
+std::optional<ShaderFile> loadShaderFile(const std::string& path, std::string& error) {
+    bool ok = false;
+    const std::string text = readFile(path, ok);
+    if (!ok) {
+        error = path + ":1: cannot read the file";
+        return std::nullopt;
+    }
+    return parseShaderFile(path, text, error);
+}
+
+namespace {
+
+// Expands #include lines, marking every change of file with #line so messages point at the right place.
+bool appendExpanded(const std::string& text, int firstLine, const std::string& file, AssembledStage& out,
+                    int depth) {
+    const int sourceIndex = static_cast<int>(out.sources.size());
+    out.sources.push_back(file);
+    out.text += "#line " + std::to_string(firstLine) + " " + std::to_string(sourceIndex) + "\n";
+    static const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\"\s*$)");
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = firstLine - 1;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        std::smatch m;
+        if (!std::regex_match(line, m, include)) {
+            out.text += line;
+            out.text += '\n';
+            continue;
+        }
+        if (depth > 8) {
+            out.error = file + ":" + std::to_string(lineNo) + ": includes nest too deeply";
+            return false;
+        }
+        namespace fs = std::filesystem;
+        const fs::path here = fs::path(file).parent_path();
+        fs::path found;
+        for (const fs::path& candidate :
+             {here / m[1].str(), here / "include" / m[1].str(), here.parent_path() / "include" / m[1].str()})
+            if (fs::exists(candidate)) {
+                found = candidate;
+                break;
+            }
+        bool ok = false;
+        const std::string included = found.empty() ? std::string() : readFile(found.string(), ok);
+        if (!ok) {
+            out.error = file + ":" + std::to_string(lineNo) + ": cannot include \"" + m[1].str() + "\"";
+            return false;
+        }
+        if (!appendExpanded(included, 1, found.lexically_normal().string(), out, depth + 1)) return false;
+        out.text += "#line " + std::to_string(lineNo + 1) + " " + std::to_string(sourceIndex) + "\n";
+    }
+    return true;
+}
+
+}  // namespace
+
+AssembledStage assembleStage(const ShaderFile& file, const ShaderPassSource* pass, ShaderStage stage,
+                             const std::vector<std::string>& keywords, const std::string& kernel,
+                             GlslProfile profile) {
+    AssembledStage out;
+    out.text = profile == GlslProfile::Desktop450 ? "#version 450 core\n#define SHADER_API_DESKTOP 1\n"
+                                                  : "#version 310 es\n#define SHADER_API_GLES 1\n";
+    // Precision statements are required by ES and accepted (without effect) by desktop GLSL.
+    out.text +=
+        "precision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+        "precision highp sampler3D;\nprecision highp sampler2DShadow;\nprecision highp image2D;\n"
+        "precision highp image3D;\n";
+    switch (stage) {
+        case ShaderStage::Vertex:
+            out.text += "#define VERTEX 1\n";
+            break;
+        case ShaderStage::Fragment:
+            out.text += "#define FRAGMENT 1\n";
+            break;
+        case ShaderStage::Compute:
+            out.text += "#define COMPUTE 1\n#define KERNEL_" + kernel + " 1\n";
+            break;
+    }
+    for (const std::string& k : keywords) out.text += "#define " + k + " 1\n";
+    if (!file.shared.text.empty() &&
+        !appendExpanded(file.shared.text, file.shared.firstLine, file.path, out, 0))
+        return out;
+    if (pass) appendExpanded(pass->glsl.text, pass->glsl.firstLine, file.path, out, 0);
+    return out;
+}
+
+std::string locateMessage(const std::string& message, const std::vector<std::string>& sources,
+                          const std::string& fallbackFile) {
+    static const std::regex located(R"((?:ERROR:\s*)?(\d+):(\d+)(?:\(\d+\))?:\s*(.*))");
+    std::smatch m;
+    if (std::regex_search(message, m, located)) {
+        const std::size_t index = std::stoul(m[1].str());
+        const std::string& file = index < sources.size() ? sources[index] : fallbackFile;
+        return file + ":" + m[2].str() + ": " + m[3].str();
+    }
+    return fallbackFile + ":1: " + message;
+}
+
+}  // namespace engine::render
