@@ -58,15 +58,13 @@ bool parseAddress(const std::string& word, Address& out) {
     return !head.empty();
 }
 
-// Splits off the first word; `rest` is what follows the one separating space, verbatim.
+// Splits off the first word; `rest` is what follows the one separating space, verbatim. `line` and `rest`
+// may be the same string, so the word is taken before `rest` is written.
 std::string firstWord(const std::string& line, std::string& rest) {
     const size_t space = line.find(' ');
-    if (space == std::string::npos) {
-        rest.clear();
-        return line;
-    }
-    rest = line.substr(space + 1);
-    return line.substr(0, space);
+    std::string word = line.substr(0, space);
+    rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+    return word;
 }
 
 std::vector<std::string> words(const std::string& text) {
