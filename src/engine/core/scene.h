@@ -22,6 +22,10 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     const std::string& name() const { return m_name; }
+    // The material of the scene's sky, by name; empty is the engine's default sky. Each scene starts with
+    // its own, so a sky replaced by a script lasts until the next load.
+    const std::string& skyMaterial() const { return m_skyMaterial; }
+    void setSkyMaterial(std::string material) { m_skyMaterial = std::move(material); }
 
     GameObject& createObject(std::string name, Transform* parent = nullptr);
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
@@ -79,6 +83,7 @@ private:
     void destroyNow(GameObject& object);
 
     std::string m_name;
+    std::string m_skyMaterial;
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<Component*> m_order;
     bool m_orderDirty = true;

@@ -39,6 +39,13 @@ std::string SceneManager::activeSceneName() {
     return Engine::current().hasScene() ? Engine::current().scene().name() : std::string();
 }
 
+void SceneSky::setMaterial(const std::string& name) {
+    Engine::current().scene().setSkyMaterial(name);
+}
+std::string SceneSky::material() {
+    return Engine::current().hasScene() ? Engine::current().scene().skyMaterial() : std::string();
+}
+
 void Application::setTargetFrameRate(int fps) {
     app().targetFrameRate = fps;
 }

@@ -22,6 +22,12 @@ struct SceneManager {
     static std::string activeSceneName();
 };
 
+// The current scene's sky, as its material's name (see Scene::skyMaterial).
+struct SceneSky {
+    static void setMaterial(const std::string& name);
+    static std::string material();
+};
+
 struct Application {
     static void setTargetFrameRate(int fps);  // 0 or less: no explicit cap
     static int targetFrameRate();
