@@ -10,10 +10,12 @@ float distance(const Vector3& a, const Vector3& b) {
 }
 
 Vector3 moveTowards(const Vector3& current, const Vector3& target, float maxDistanceDelta) {
+    // Compared squared, as the standard rule states it; the square root only scales the step.
     const Vector3 delta = target - current;
-    const float remaining = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
-    if (remaining == 0.0f || (maxDistanceDelta >= 0.0f && remaining <= maxDistanceDelta)) return target;
-    return current + delta / remaining * maxDistanceDelta;
+    const float squared = delta.x * delta.x + delta.y * delta.y + delta.z * delta.z;
+    if (squared == 0.0f || (maxDistanceDelta >= 0.0f && squared <= maxDistanceDelta * maxDistanceDelta))
+        return target;
+    return current + delta / std::sqrt(squared) * maxDistanceDelta;
 }
 
 Quaternion angleAxis(float degrees, const Vector3& axis) {
