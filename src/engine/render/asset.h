@@ -5,8 +5,11 @@
 // drops them. Everyone else holds Ref<...>, which reads empty once the asset is gone.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/object.h"
+#include "engine/core/ref.h"
+#include "engine/io/describe.h"
 
 namespace engine {
 
@@ -42,6 +45,49 @@ public:
 private:
     std::string m_name;
     HideFlags m_hideFlags = HideFlags::None;
+};
+
+// The asset a scene file names: shaders and compute shaders by their name, meshes by primitive or generator
+// name ("Cube", "Tree:3"), textures and materials by path under assets/ ("textures/bark.png",
+// "materials/Sky"). Null with `error` set when there is none. Defined for Shader, ComputeShader, Mesh,
+// Texture, Texture2D and Material (assets.cpp).
+template <class T>
+T* findAsset(const std::string& name, std::string& error);
+class Shader;
+class ComputeShader;
+class Mesh;
+class Texture;
+class Texture2D;
+class Material;
+template <>
+Shader* findAsset<Shader>(const std::string&, std::string&);
+template <>
+ComputeShader* findAsset<ComputeShader>(const std::string&, std::string&);
+template <>
+Mesh* findAsset<Mesh>(const std::string&, std::string&);
+template <>
+Texture* findAsset<Texture>(const std::string&, std::string&);
+template <>
+Texture2D* findAsset<Texture2D>(const std::string&, std::string&);
+template <>
+Material* findAsset<Material>(const std::string&, std::string&);
+
+// Scene-file fields holding assets: the asset's name as a string, or null for none.
+template <class T>
+requires std::is_base_of_v<Asset, T>
+struct FieldCodec<Ref<T>> {
+    static void read(Ref<T>& value, const FieldSource& src) {
+        if (src.isNull()) {
+            value = Ref<T>();
+            return;
+        }
+        if (!src.isString()) src.fail("expected an asset name or null");
+        std::string error;
+        T* asset = findAsset<T>(src.asString(), error);
+        if (!asset) src.fail(error);
+        value = Ref<T>(asset);
+    }
+    static std::string print(const Ref<T>& value) { return value ? value->name() : "null"; }
 };
 
 }  // namespace engine

@@ -12,9 +12,10 @@ struct Active {
     std::uint64_t nullSerial = 0;
 };
 
+// Never destroyed: assets with process lifetime ask it whether their handles are live while statics go away.
 Active& active() {
-    static Active state;
-    return state;
+    static Active* state = new Active;
+    return *state;
 }
 
 }  // namespace

@@ -1,14 +1,32 @@
 #pragma once
 // Light: an engine light on a scene object. Directional lights shine along the object's forward; point
-// lights fall off to zero at `range`.
+// lights fall off to zero at `range`; spot lights are point lights within `spotAngle`. Area and disc lights
+// exist as kinds only (the engine's deferred lighting draws none of them; the area light is a component).
+// Colours are gamma-space scene values; lighting uses their linear value times the intensity.
+//
+// The first enabled directional light with shadows renders a 4096 x 4096 shadow map in each camera's frame;
+// command buffers attached at its LightEvents run around that shadow rendering.
+#include <map>
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 #include "engine/io/describe.h"
 
 namespace engine {
 
-enum class LightType { Spot = 0, Directional = 1, Point = 2 };
+class CommandBuffer;
+
+enum class LightType { Spot = 0, Directional = 1, Point = 2, Area = 3, Disc = 4 };
 enum class LightShadows { None = 0, Hard = 1, Soft = 2 };
+
+enum class LightEvent {
+    BeforeShadowMap,        // before the shadow map is rendered (it is bound and cleared)
+    AfterShadowMap,         // the shadow map just rendered is the active target
+    BeforeScreenspaceMask,  // before the screen-space shadow mask; the shadow globals are set
+    AfterScreenspaceMask
+};
 
 class Light : public Component {
 public:
@@ -18,8 +36,24 @@ public:
     float range = 10.0f;
     float spotAngle = 30.0f;
     LightShadows shadows = LightShadows::None;
+    float shadowStrength = 1.0f;
+    float shadowBias = 0.05f;       // world units along the light direction
+    float shadowNormalBias = 0.4f;  // in shadow-map texels along the surface normal
+    float shadowDistance = 80.0f;   // how far from the camera shadows reach
 
     static void describe(Describe<Light>& d);
+
+    void addCommandBuffer(LightEvent event, CommandBuffer* buffer);
+    void removeCommandBuffer(LightEvent event, CommandBuffer* buffer);
+    void removeCommandBuffers(LightEvent event);
+    void removeAllCommandBuffers();
+    std::vector<CommandBuffer*> commandBuffers(LightEvent event) const;
+
+    // The colour lighting uses: linear colour times intensity.
+    Vector3 linearColor() const;
+
+private:
+    std::map<LightEvent, std::vector<Ref<CommandBuffer>>> m_buffers;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/io/data_root.h"
 #include "engine/render/compute.h"
+#include "engine/render/texture.h"
 
 namespace engine {
 
@@ -105,6 +106,23 @@ ComputeShader* findComputeShader(std::string_view name) {
 
 Shader::Shader(render::ShaderFile file) : m_file(std::move(file)) {
     setName(m_file.name);
+    for (const render::PropertyDefault& d : m_file.defaults) {
+        const int id = propertyToID(d.name);
+        if (!d.texture.empty()) {
+            m_defaults.setTexture(id, d.texture == "white" ? Texture2D::white() : Texture2D::black());
+        } else if (d.values.size() == 1) {
+            m_defaults.setFloat(id, d.values[0]);
+        } else {
+            Vector4 v(0.0f);
+            for (std::size_t i = 0; i < d.values.size(); ++i) v[static_cast<int>(i)] = d.values[i];
+            m_defaults.setVector(id, v);
+        }
+    }
+}
+
+Shader::~Shader() {
+    for (auto& [key, program] : m_programs)
+        if (program.gpu.live()) render::activeDevice().destroyProgram(program.gpu.handle);
 }
 
 Shader* Shader::find(std::string_view name) {

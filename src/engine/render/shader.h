@@ -27,6 +27,7 @@ using KeywordSet = std::set<std::string, std::less<>>;
 class Shader : public Asset {
 public:
     explicit Shader(render::ShaderFile file);
+    ~Shader() override;
 
     // A shader of the data root's shaders/ folder by its `shader` name; null when there is none (a file that
     // does not parse is logged once when the folder is read and is then missing).
@@ -53,6 +54,8 @@ public:
     render::ProgramHandle program(int subshader, int pass, const KeywordSet& keywords);
 
     static int propertyToID(std::string_view name) { return render::propertyId(name); }
+    // The values of the file's `default` lines, read after the material's and before the globals.
+    const render::PropertySheet& defaults() const { return m_defaults; }
 
     // -- globals ------------------------------------------------------------------------------------------
     static void setGlobalFloat(int id, float value);
@@ -101,6 +104,7 @@ private:
         std::uint64_t failedSerial = 0;
     };
     render::ShaderFile m_file;
+    render::PropertySheet m_defaults;
     std::map<std::tuple<int, int, std::uint64_t>, Program> m_programs;
 };
 

@@ -104,6 +104,26 @@ std::optional<ShaderFile> parseShaderFile(const std::string& path, const std::st
             if (!file.compute) return fail("'kernel' belongs in a compute file");
             if (w.size() < 2) return fail("'kernel' needs a name");
             file.kernels.push_back(w[1]);
+        } else if (d == "default") {
+            if (w.size() < 3 || w.size() > 6)
+                return fail("'default' takes a name and 1 to 4 numbers, white or black");
+            PropertyDefault def;
+            def.name = w[1];
+            if (w[2] == "white" || w[2] == "black") {
+                if (w.size() != 3) return fail("a texture default is one word");
+                def.texture = w[2];
+            } else {
+                for (std::size_t i = 2; i < w.size(); ++i) {
+                    try {
+                        std::size_t used = 0;
+                        def.values.push_back(std::stof(w[i], &used));
+                        if (used != w[i].size()) throw std::invalid_argument(w[i]);
+                    } catch (const std::exception&) {
+                        return fail("'" + w[i] + "' is not a number");
+                    }
+                }
+            }
+            file.defaults.push_back(std::move(def));
         } else if (d == "multi_compile") {
             if (w.size() < 2) return fail("'multi_compile' needs keywords");
             auto& sets = pass ? pass->keywordSets : file.keywordSets;

@@ -17,6 +17,9 @@
 //   multi_compile _ KEYWORD_A KEYWORD_B    one of these per variant; `_` is "none of them"
 //   glsl ... endglsl                 compiled with VERTEX then FRAGMENT defined
 //
+//   default _Color 1 1 1 1           a property's value when the material does not set it (1 to 4 numbers,
+//   default _MainTex white           or white/black for textures); declared properties never read globals
+//
 //   compute Name                     a `.compute` file instead has kernels; its glsl block is compiled
 //   kernel KernelName                once per kernel with KERNEL_KernelName defined
 //
@@ -49,9 +52,16 @@ struct SubShaderSource {
     std::vector<ShaderPassSource> passes;
 };
 
+struct PropertyDefault {
+    std::string name;
+    std::vector<float> values;  // empty for a texture
+    std::string texture;        // "white" or "black"
+};
+
 struct ShaderFile {
     std::string path;  // as given to the parser; error lines name it
     std::string name;
+    std::vector<PropertyDefault> defaults;
     bool compute = false;
     std::vector<SubShaderSource> subshaders;            // draw shaders
     std::vector<std::string> kernels;                   // compute shaders

@@ -1,0 +1,88 @@
+#pragma once
+// Mesh: vertex attributes, triangles per sub-mesh and local bounds, kept on the CPU and uploaded when drawn.
+// Front faces wind clockwise seen from outside: for a face with outward normal n and corners a, b, c,
+// cross(b - a, c - a) points along n.
+//
+// Ownership: the built-in primitives (Mesh::primitive) belong to the process; a mesh from clone() or
+// createPrimitive() belongs to its caller.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/asset.h"
+#include "engine/render/device_access.h"
+
+namespace engine {
+
+struct Bounds {
+    Vector3 center{0.0f};
+    Vector3 extents{0.0f};
+
+    Vector3 size() const { return extents * 2.0f; }
+    Vector3 min() const { return center - extents; }
+    Vector3 max() const { return center + extents; }
+    static Bounds fromMinMax(const Vector3& lo, const Vector3& hi) {
+        return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+    }
+    void encapsulate(const Vector3& point);
+    // The axis-aligned box around these bounds carried through `m`.
+    Bounds transformed(const Matrix4x4& m) const;
+    bool intersects(const Bounds& other) const;
+};
+
+enum class PrimitiveType { Sphere, Capsule, Cylinder, Cube, Plane, Quad };
+
+class Mesh : public Asset {
+public:
+    Mesh() = default;
+    ~Mesh() override;
+
+    // A copy that belongs to the caller (what the lighting components keep as their own source meshes).
+    std::unique_ptr<Mesh> clone() const;
+
+    const std::vector<Vector3>& vertices() const { return m_positions; }
+    const std::vector<Vector3>& normals() const { return m_normals; }
+    const std::vector<Vector4>& tangents() const { return m_tangents; }
+    const std::vector<Vector2>& uv() const { return m_uv; }
+    const std::vector<Color>& colors() const { return m_colors; }
+    // Positions may change without changing the count; other attributes are resized to match.
+    void setVertices(std::span<const Vector3> positions);
+    void setNormals(std::span<const Vector3> normals);
+    void setTangents(std::span<const Vector4> tangents);
+    void setUV(std::span<const Vector2> uv);
+    void setColors(std::span<const Color> colors);
+
+    int subMeshCount() const { return static_cast<int>(m_subMeshes.size()); }
+    void setSubMeshCount(int count);
+    const std::vector<std::uint32_t>& triangles(int subMesh = 0) const;
+    // Indices must be below the vertex count; offending sets are refused with a logged line.
+    void setTriangles(std::span<const std::uint32_t> indices, int subMesh = 0);
+
+    const Bounds& bounds() const { return m_bounds; }
+    void setBounds(const Bounds& bounds) { m_bounds = bounds; }
+    void recalculateBounds();
+    void recalculateNormals();
+
+    static Mesh* primitive(PrimitiveType type);
+    static std::unique_ptr<Mesh> createPrimitive(PrimitiveType type);
+
+    // GPU side, made or refreshed on demand; sub-mesh ranges index into one shared index buffer.
+    render::MeshHandle deviceHandle();
+    int subMeshFirstIndex(int subMesh) const;
+    int subMeshIndexCount(int subMesh) const;
+
+private:
+    std::vector<Vector3> m_positions;
+    std::vector<Vector3> m_normals;
+    std::vector<Vector4> m_tangents;
+    std::vector<Vector2> m_uv;
+    std::vector<Color> m_colors;
+    std::vector<std::vector<std::uint32_t>> m_subMeshes{1};
+    Bounds m_bounds;
+    render::DeviceResource<render::MeshHandle> m_gpu;
+    bool m_dirty = true;
+};
+
+}  // namespace engine

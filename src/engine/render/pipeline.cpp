@@ -1,0 +1,641 @@
+// The frame pipeline of one camera.
+//
+// [SECTION] Helpers: callbacks, events, culling, globals
+// [SECTION] Drawing renderers
+// [SECTION] Directional shadows
+// [SECTION] Deferred lighting
+// [SECTION] Replacement rendering
+// [SECTION] renderCamera
+#include "engine/render/pipeline.h"
+
+#include <algorithm>
+#include <array>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/guard.h"
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/color.h"
+#include "engine/render/command_buffer.h"
+#include "engine/render/frame_state.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_callbacks.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/texture.h"
+
+namespace engine::render {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Helpers: callbacks, events, culling, globals
+
+std::vector<Camera*> s_cameraStack;
+RenderStats s_stats;
+
+int id(const char* name) {
+    return propertyId(name);
+}
+
+template <class F>
+void forCallbacks(GameObject& object, const char* stage, F&& call) {
+    // A copy: callbacks may add components to the object.
+    std::vector<Component*> components;
+    for (const auto& c : object.components()) components.push_back(c.get());
+    for (Component* c : components) {
+        if (c->isDestroyed() || !c->isActiveAndEnabled()) continue;
+        if (auto* callbacks = dynamic_cast<RenderCallbacks*>(c))
+            guarded(*c, stage, [&] { call(*callbacks); });
+    }
+}
+
+void runCameraEvent(CameraFrame& frame, CameraEvent event) {
+    for (CommandBuffer* buffer : frame.camera->commandBuffers(event)) {
+        bindTarget(frame.color, frame.depth);
+        execute(*buffer);
+        ++s_stats.commandBuffers;
+    }
+}
+
+void runLightEvent(Light& light, LightEvent event) {
+    for (CommandBuffer* buffer : light.commandBuffers(event)) {
+        execute(*buffer);
+        ++s_stats.commandBuffers;
+    }
+}
+
+struct Frustum {
+    std::array<Vector4, 6> planes;
+    explicit Frustum(const Matrix4x4& vp) {
+        const glm::mat4 m = glm::transpose(vp);  // rows of vp
+        planes = {m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+    }
+    bool sees(const Bounds& b) const {
+        for (const Vector4& p : planes) {
+            const Vector3 n(p);
+            const float r = glm::dot(b.extents, glm::abs(n));
+            if (glm::dot(n, b.center) + p.w + r < 0.0f) return false;
+        }
+        return true;
+    }
+};
+
+Scene* activeScene() {
+    if (!Engine::exists() || !Engine::current().hasScene()) return nullptr;
+    return &Engine::current().scene();
+}
+
+// The globals a camera render writes; a nested render puts the outer camera's back when it is done.
+const std::vector<int>& cameraGlobalIds() {
+    static const std::vector<int> ids = [] {
+        std::vector<int> out;
+        for (const char* name : {"_MatrixV",
+                                 "_MatrixP",
+                                 "_MatrixVP",
+                                 "_MatrixInvV",
+                                 "_MatrixInvP",
+                                 "_MatrixInvVP",
+                                 "_WorldSpaceCameraPos",
+                                 "_ProjectionParams",
+                                 "_ScreenParams",
+                                 "_ZBufferParams",
+                                 "_Time",
+                                 "_CameraDepthTexture",
+                                 "_CameraGBufferTexture0",
+                                 "_CameraGBufferTexture1",
+                                 "_CameraGBufferTexture2",
+                                 "_ShadowMask",
+                                 "_MainLightDirection",
+                                 "_MainLightColor",
+                                 "_AmbientLight",
+                                 "_DirectionalShadowMap",
+                                 "_DirectionalShadowMatrix",
+                                 "_DirectionalShadowParams",
+                                 "_DirectionalLightDirection"})
+            out.push_back(id(name));
+        return out;
+    }();
+    return ids;
+}
+
+struct GlobalSnapshot {
+    std::vector<std::pair<int, std::optional<PropertyValue>>> values;
+    GlobalSnapshot() {
+        const PropertySheet& g = globalProperties();
+        for (int i : cameraGlobalIds()) {
+            const PropertyValue* v = g.find(i);
+            values.emplace_back(i, v ? std::optional<PropertyValue>(*v) : std::nullopt);
+        }
+    }
+    void restore() const {
+        PropertySheet& g = globalProperties();
+        for (const auto& [i, v] : values) {
+            if (v)
+                g.set(i, *v);
+            else
+                g.remove(i);
+        }
+    }
+};
+
+RenderTexture* temporary(int w, int h, TextureFormat format, bool srgb = false) {
+    RenderTextureDescriptor d;
+    d.width = w;
+    d.height = h;
+    d.colorFormat = format;
+    d.sRGB = srgb;
+    RenderTexture* t = RenderTexture::getTemporary(d);
+    if (t) {
+        t->setFilterMode(FilterMode::Point);
+        t->setWrapMode(WrapMode::Clamp);
+    }
+    return t;
+}
+
+Shader* engineShader(const char* name) {
+    Shader* shader = Shader::find(name);
+    if (!shader) {
+        static std::set<std::string> reported;
+        if (reported.insert(name).second)
+            Log::error(std::string("Missing shader ") + name + ": that step of the frame is skipped");
+    }
+    return shader;
+}
+
+int passWithLightMode(const Shader& shader, const char* mode) {
+    for (int p = 0; p < shader.passCount(); ++p)
+        if (shader.pass(0, p)->tags.contains("LightMode") && shader.pass(0, p)->tags.at("LightMode") == mode)
+            return p;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Drawing renderers
+
+struct Visible {
+    Renderer* renderer;
+    Mesh* mesh;
+    float distance;
+};
+
+std::vector<Visible> cull(const Camera& camera, const Matrix4x4& vp) {
+    std::vector<Visible> out;
+    Scene* scene = activeScene();
+    if (!scene) return out;
+    const Frustum frustum(vp);
+    const Vector3 eye = camera.transform().position();
+    for (Renderer* r : scene->findObjectsOfType<Renderer>()) {
+        Mesh* mesh = r->meshToDraw();
+        if (!mesh || r->materials.empty()) continue;
+        if (r->layer < 0 || r->layer > 31 || !(camera.cullingMask & (1u << r->layer))) continue;
+        const Bounds b = r->bounds();
+        if (!frustum.sees(b)) continue;
+        out.push_back({r, mesh, glm::length(b.center - eye)});
+    }
+    return out;
+}
+
+Material* materialFor(Renderer& r, int subMesh) {
+    if (r.materials.empty()) return nullptr;
+    return r.materials[std::min<std::size_t>(static_cast<std::size_t>(subMesh), r.materials.size() - 1)]
+        .get();
+}
+
+// Draws every sub-mesh of `v` whose material passes `accept` with the pass `pickPass` chooses (-1: skip).
+template <class Accept, class PickPass>
+void drawRenderer(const Visible& v, Accept&& accept, PickPass&& pickPass) {
+    const Matrix4x4 model = v.renderer->transform().localToWorldMatrix();
+    const PropertySheet* block =
+        v.renderer->hasPropertyBlock() ? &v.renderer->propertyBlock().properties() : nullptr;
+    for (int s = 0; s < v.mesh->subMeshCount(); ++s) {
+        Material* material = materialFor(*v.renderer, s);
+        if (!material || !material->shader() || !accept(*material)) continue;
+        const int pass = pickPass(*material->shader());
+        if (pass < 0) continue;
+        DrawItem item;
+        item.mesh = v.mesh;
+        item.subMesh = s;
+        item.model = model;
+        item.shader = material->shader();
+        item.pass = pass;
+        item.keywords = &material->keywords();
+        item.material = &material->properties();
+        item.block = block;
+        draw(item);
+        ++s_stats.draws;
+    }
+}
+
+bool isOpaque(const Material& m) {
+    return m.renderQueue() < 2500;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Directional shadows
+
+constexpr int kShadowMapSize = 4096;
+
+struct ShadowResult {
+    RenderTexture* map = nullptr;
+    RenderTexture* mask = nullptr;
+};
+
+// Renders the light's shadow map fitted around the camera's view up to the shadow distance, runs the
+// light's events and builds the screen-space shadow mask.
+ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, const std::vector<Visible>& casters,
+                                      float nearClip, float farClip, int width, int height) {
+    ShadowResult result;
+    Camera& camera = *frame.camera;
+    const float distance = std::min(light.shadowDistance, farClip);
+    if (distance <= nearClip) return result;
+
+    // A sphere around the view frustum slice keeps the map's footprint steady as the camera turns.
+    const float midDepth = (nearClip + distance) * 0.5f;
+    const Vector3 centre = camera.viewportToWorldPoint({0.5f, 0.5f, midDepth});
+    const Vector3 corner = camera.viewportToWorldPoint({1.0f, 1.0f, distance});
+    const float radius = std::max(glm::length(corner - centre), 1.0f);
+    const Vector3 dir = glm::normalize(light.transform().forward());
+    const Vector3 up = std::abs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+    const float behind = radius + 100.0f;  // casters between the sun and the view
+    Matrix4x4 view = glm::lookAt(centre - dir * behind, centre, up);
+    // Whole texels only, so edges do not crawl as the camera moves.
+    const float texel = 2.0f * radius / float(kShadowMapSize);
+    Vector4 origin = view * Vector4(0, 0, 0, 1);
+    origin.x = std::round(origin.x / texel) * texel - origin.x;
+    origin.y = std::round(origin.y / texel) * texel - origin.y;
+    view = glm::translate(Matrix4x4(1.0f), Vector3(origin.x, origin.y, 0.0f)) * view;
+    const Matrix4x4 projection = glm::ortho(-radius, radius, -radius, radius, 0.0f, behind + radius);
+
+    RenderTextureDescriptor d;
+    d.width = d.height = kShadowMapSize;
+    d.colorFormat = TextureFormat::Shadowmap;
+    d.depthBufferBits = 24;
+    result.map = RenderTexture::getTemporary(d);
+    if (!result.map) return result;
+    result.map->setName("Directional shadow map");
+    result.map->setFilterMode(FilterMode::Bilinear);
+    result.map->setShadowSamplingMode(ShadowSamplingMode::CompareDepths);
+    ++s_stats.shadowMaps;
+
+    const GlobalSnapshot cameraGlobals;
+    bindTarget(result.map);
+    activeDevice().clear(false, {}, true, 1.0f);
+    runLightEvent(light, LightEvent::BeforeShadowMap);
+    bindTarget(result.map);
+    setCameraGlobals(view, projection, centre - dir * behind, 0.0f, behind + radius, kShadowMapSize,
+                     kShadowMapSize);
+    const Frustum lightFrustum(projection * view);
+    for (const Visible& v : casters) {
+        if (!v.renderer->castShadows || !lightFrustum.sees(v.renderer->bounds())) continue;
+        drawRenderer(v, isOpaque, [](const Shader& s) { return passWithLightMode(s, "ShadowCaster"); });
+    }
+    cameraGlobals.restore();
+    bindTarget(result.map);
+    runLightEvent(light, LightEvent::AfterShadowMap);
+
+    // From world space to the map: x, y its texture coordinates, z the depth it stores, all 0..1.
+    const Matrix4x4 toTexture =
+        glm::translate(Matrix4x4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4x4(1.0f), Vector3(0.5f));
+    PropertySheet& g = globalProperties();
+    g.setTexture(id("_DirectionalShadowMap"), result.map);
+    g.setMatrix(id("_DirectionalShadowMatrix"), toTexture * projection * view);
+    g.setVector(id("_DirectionalShadowParams"), {light.shadowStrength, light.shadowBias / (behind + radius),
+                                                 light.shadowNormalBias * texel, distance});
+    g.setVector(id("_DirectionalLightDirection"), Vector4(-dir, 0.0f));
+
+    result.mask = temporary(width, height, TextureFormat::R8);
+    if (!result.mask) return result;
+    result.mask->setName("Screen-space shadow mask");
+    bindTarget(result.mask);
+    runLightEvent(light, LightEvent::BeforeScreenspaceMask);
+    // The events may have switched the map to raw depth for their own reading; the mask compares.
+    result.map->setShadowSamplingMode(ShadowSamplingMode::CompareDepths);
+    if (Shader* maskShader = engineShader("Hidden/ScreenSpaceShadows")) {
+        static Material* material = new Material(maskShader);  // process lifetime
+        blit(nullptr, result.mask, material, 0);
+    }
+    bindTarget(result.mask);
+    runLightEvent(light, LightEvent::AfterScreenspaceMask);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Deferred lighting
+
+Material* lightingMaterial() {
+    static Material* material = [] {
+        Shader* shader = engineShader("Hidden/DeferredLighting");
+        return shader ? new Material(shader) : nullptr;  // process lifetime
+    }();
+    return material;
+}
+
+void drawDirectionalLight(CameraFrame& frame, Light& light, Texture* mask) {
+    Material* material = lightingMaterial();
+    if (!material) return;
+    PropertySheet& g = globalProperties();
+    g.setVector(id("_LightDirection"), Vector4(-glm::normalize(light.transform().forward()), 0.0f));
+    g.setVector(id("_LightColor"), Vector4(light.linearColor(), 1.0f));
+    g.setTexture(id("_ShadowMask"), mask ? mask : Texture2D::white());
+    blit(nullptr, frame.color, material, material->findPass("Directional"));
+    ++s_stats.lights;
+}
+
+void drawPointLight(CameraFrame& frame, Light& light) {
+    Material* material = lightingMaterial();
+    if (!material) return;
+    PropertySheet& g = globalProperties();
+    const Vector3 position = light.transform().position();
+    g.setVector(id("_LightPosition"), Vector4(position, light.range));
+    g.setVector(id("_LightColor"), Vector4(light.linearColor(), 1.0f));
+    const bool spot = light.type == LightType::Spot;
+    const float cosHalf = std::cos(glm::radians(std::clamp(light.spotAngle, 0.0f, 179.0f) * 0.5f));
+    g.setVector(id("_LightSpot"),
+                Vector4(glm::normalize(light.transform().forward()), spot ? cosHalf : -2.0f));
+    // A sphere a little larger than the range, drawn from inside out so it covers the camera inside it.
+    const Matrix4x4 model =
+        glm::scale(glm::translate(Matrix4x4(1.0f), position), Vector3(light.range * 2.1f));
+    bindTarget(frame.color);
+    drawMaterial(*Mesh::primitive(PrimitiveType::Sphere), 0, model, *material, material->findPass("Point"),
+                 nullptr);
+    ++s_stats.lights;
+}
+
+void deferredLighting(CameraFrame& frame, const std::vector<Visible>& visible, float nearClip, float farClip,
+                      int width, int height, std::vector<RenderTexture*>& release) {
+    Scene* scene = activeScene();
+    if (!scene) return;
+    const Matrix4x4 vp = frame.camera->projectionMatrix() * frame.camera->worldToCameraMatrix();
+    const Frustum frustum(vp);
+    std::vector<Light*> lights = scene->findObjectsOfType<Light>();
+    Light* shadowed = nullptr;
+    for (Light* l : lights)
+        if (l->type == LightType::Directional && l->shadows != LightShadows::None) {
+            shadowed = l;
+            break;
+        }
+    for (Light* light : lights) {
+        if (light->type != LightType::Directional) continue;
+        Texture* mask = nullptr;
+        if (light == shadowed) {
+            const ShadowResult shadow =
+                renderDirectionalShadows(frame, *light, visible, nearClip, farClip, width, height);
+            if (shadow.map) release.push_back(shadow.map);
+            if (shadow.mask) release.push_back(shadow.mask);
+            mask = shadow.mask;
+        }
+        drawDirectionalLight(frame, *light, mask);
+    }
+    for (Light* light : lights) {
+        if (light->type != LightType::Point && light->type != LightType::Spot) continue;
+        if (light->range <= 0.0f) continue;
+        if (!frustum.sees({light->transform().position(), Vector3(light->range)})) continue;
+        drawPointLight(frame, *light);
+    }
+}
+
+void setForwardLightGlobals() {
+    PropertySheet& g = globalProperties();
+    Vector4 direction(0, 1, 0, 0), color(0.0f);
+    if (Scene* scene = activeScene())
+        for (Light* l : scene->findObjectsOfType<Light>())
+            if (l->type == LightType::Directional) {
+                direction = Vector4(-glm::normalize(l->transform().forward()), 0.0f);
+                color = Vector4(l->linearColor(), 1.0f);
+                break;
+            }
+    g.setVector(id("_MainLightDirection"), direction);
+    g.setVector(id("_MainLightColor"), color);
+    g.setVector(id("_AmbientLight"), Vector4(RenderSettings::ambient(), 1.0f));
+}
+
+void runImageEffects(CameraFrame& frame, bool opaque, std::vector<RenderTexture*>& release) {
+    std::vector<std::pair<Component*, ImageEffect*>> effects;
+    for (const auto& c : frame.camera->gameObject().components())
+        if (auto* e = dynamic_cast<ImageEffect*>(c.get()); e && !c->isDestroyed() && c->isActiveAndEnabled())
+            if (e->imageEffectOpaque() == opaque) effects.emplace_back(c.get(), e);
+    for (auto& [component, effect] : effects) {
+        RenderTexture* source = frame.color;
+        RenderTexture* destination = temporary(source->width(), source->height(), TextureFormat::RGBA16F);
+        if (!destination) return;
+        destination->setName("Image effect result");
+        release.push_back(destination);
+        bindTarget(destination);
+        guarded(*component, "onRenderImage", [&] { effect->onRenderImage(*source, *destination); });
+        frame.color = destination;
+        ++s_stats.imageEffects;
+    }
+}
+
+void drawSky(CameraFrame& frame) {
+    Material* sky = RenderSettings::skybox();
+    if (!sky || !sky->shader()) return;
+    bindTarget(frame.color, frame.depth);
+    static Mesh* quad = [] {
+        auto* m = new Mesh();  // process lifetime: a clip-space quad at the far plane
+        const Vector3 positions[] = {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}};
+        const std::uint32_t tris[] = {0, 1, 2, 0, 2, 3};
+        m->setVertices(positions);
+        m->setTriangles(tris);
+        m->recalculateBounds();
+        return m;
+    }();
+    drawMaterial(*quad, 0, Matrix4x4(1.0f), *sky, 0, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Replacement rendering
+
+void renderReplacement(CameraFrame& frame, Shader& replacement, const std::string& tag,
+                       const std::vector<Visible>& visible) {
+    Camera& camera = *frame.camera;
+    bindTarget(camera.targetTexture());
+    const bool clearColor =
+        camera.clearFlags == CameraClearFlags::SolidColor || camera.clearFlags == CameraClearFlags::Skybox;
+    if (camera.clearFlags != CameraClearFlags::Nothing)
+        activeDevice().clear(clearColor, gammaToLinear(camera.backgroundColor), true, 1.0f);
+    for (const Visible& v : visible) {
+        const Matrix4x4 model = v.renderer->transform().localToWorldMatrix();
+        const PropertySheet* block =
+            v.renderer->hasPropertyBlock() ? &v.renderer->propertyBlock().properties() : nullptr;
+        for (int s = 0; s < v.mesh->subMeshCount(); ++s) {
+            Material* material = materialFor(*v.renderer, s);
+            if (!material || !material->shader()) continue;
+            const std::string value = material->shader()->tag(tag);
+            if (value.empty()) continue;
+            for (int sub = 0; sub < replacement.subShaderCount(); ++sub) {
+                if (replacement.tag(sub, tag) != value) continue;
+                for (int p = 0; p < replacement.passCount(sub); ++p) {
+                    DrawItem item;
+                    item.mesh = v.mesh;
+                    item.subMesh = s;
+                    item.model = model;
+                    item.shader = &replacement;
+                    item.subShader = sub;
+                    item.pass = p;
+                    item.keywords = &material->keywords();
+                    item.material = &material->properties();
+                    item.block = block;
+                    draw(item);
+                    ++s_stats.draws;
+                }
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] renderCamera
+
+Camera* currentCamera() {
+    return s_cameraStack.empty() ? nullptr : s_cameraStack.back();
+}
+RenderStats& stats() {
+    return s_stats;
+}
+
+void renderCamera(Camera& camera, Shader* replacement, const std::string& replacementTag) {
+    const bool nested = !s_cameraStack.empty();
+    const GlobalSnapshot outerGlobals;
+    RenderTexture* outerColor = boundColor();
+    RenderTexture* outerDepth = boundDepth();
+    CameraFrame frame;
+    frame.camera = &camera;
+    s_cameraStack.push_back(&camera);
+    pushFrame(&frame);
+    ++s_stats.cameras;
+    std::vector<RenderTexture*> release;
+
+    RenderTexture* target = camera.targetTexture();
+    const glm::ivec2 size = target          ? glm::ivec2(target->width(), target->height())
+                            : frameTarget() ? glm::ivec2(frameTarget()->width(), frameTarget()->height())
+                                            : activeDevice().backbufferSize();
+    const int width = std::max(1, size.x), height = std::max(1, size.y);
+
+    forCallbacks(camera.gameObject(), "onPreCull", [](RenderCallbacks& c) { c.onPreCull(); });
+    forCallbacks(camera.gameObject(), "onPreRender", [](RenderCallbacks& c) { c.onPreRender(); });
+
+    const float nearClip = camera.nearClipPlane, farClip = camera.farClipPlane;
+    Matrix4x4 view = camera.worldToCameraMatrix();
+    Matrix4x4 projection = camera.projectionMatrix();
+    std::vector<Visible> visible = cull(camera, projection * view);
+    for (const Visible& v : visible)
+        forCallbacks(v.renderer->gameObject(), "onWillRenderObject",
+                     [](RenderCallbacks& c) { c.onWillRenderObject(); });
+    // Callbacks may move the camera; draw from where it is now.
+    view = camera.worldToCameraMatrix();
+    projection = camera.projectionMatrix();
+    setCameraGlobals(view, projection, camera.transform().position(), nearClip, farClip, width, height);
+
+    if (replacement) {
+        renderReplacement(frame, *replacement, replacementTag, visible);
+    } else {
+        frame.color = temporary(width, height, TextureFormat::RGBA16F);
+        frame.depth = temporary(width, height, TextureFormat::Depth);
+        RenderTexture* depthCopy = temporary(width, height, TextureFormat::Depth);
+        frame.gbuffer[0] = temporary(width, height, TextureFormat::RGBA8, true);
+        frame.gbuffer[1] = temporary(width, height, TextureFormat::RGBA8);
+        frame.gbuffer[2] = temporary(width, height, TextureFormat::RGBA16F);
+        for (RenderTexture* t :
+             {frame.color, frame.depth, depthCopy, frame.gbuffer[0], frame.gbuffer[1], frame.gbuffer[2]})
+            if (t) release.push_back(t);
+        if (frame.color && frame.depth && depthCopy && frame.gbuffer[0] && frame.gbuffer[1] &&
+            frame.gbuffer[2]) {
+            frame.color->setName("Camera image");
+            frame.depth->setName("Camera depth");
+            Device& device = activeDevice();
+            setForwardLightGlobals();
+
+            // Clear: a solid colour (also under the sky), or what earlier cameras left in the frame.
+            bindTarget(frame.color, frame.depth);
+            if (camera.clearFlags == CameraClearFlags::SolidColor ||
+                camera.clearFlags == CameraClearFlags::Skybox) {
+                device.clear(true, gammaToLinear(camera.backgroundColor), true, 1.0f);
+            } else {
+                if (RenderTexture* under = target ? target : frameTarget())
+                    blit(under, frame.color, nullptr, 0);
+                bindTarget(frame.color, frame.depth);
+                device.clear(false, {}, camera.clearFlags == CameraClearFlags::Depth, 1.0f);
+            }
+            for (RenderTexture* g : frame.gbuffer) {
+                bindTarget(g);
+                device.clear(true, Color(0.0f), false, 1.0f);
+            }
+
+            runCameraEvent(frame, CameraEvent::BeforeGBuffer);
+            RenderTargetSetup gbuffer;
+            gbuffer.backbuffer = false;
+            gbuffer.colorCount = 4;
+            for (int i = 0; i < 3; ++i)
+                gbuffer.colors[static_cast<std::size_t>(i)] = {frame.gbuffer[i]->colorHandle(), 0, -1};
+            gbuffer.colors[3] = {frame.color->colorHandle(), 0, -1};
+            gbuffer.depth = {frame.depth->depthHandle(), 0, -1};
+            device.setRenderTarget(gbuffer);
+            std::sort(visible.begin(), visible.end(),
+                      [](const Visible& a, const Visible& b) { return a.distance < b.distance; });
+            for (const Visible& v : visible)
+                drawRenderer(v, isOpaque, [](const Shader& s) { return passWithLightMode(s, "Deferred"); });
+            runCameraEvent(frame, CameraEvent::AfterGBuffer);
+
+            device.copyTexture(frame.depth->depthHandle(), depthCopy->depthHandle());
+            PropertySheet& g = globalProperties();
+            g.setTexture(id("_CameraDepthTexture"), depthCopy);
+            g.setTexture(id("_CameraGBufferTexture0"), frame.gbuffer[0]);
+            g.setTexture(id("_CameraGBufferTexture1"), frame.gbuffer[1]);
+            g.setTexture(id("_CameraGBufferTexture2"), frame.gbuffer[2]);
+
+            runCameraEvent(frame, CameraEvent::BeforeLighting);
+            deferredLighting(frame, visible, nearClip, farClip, width, height, release);
+            runCameraEvent(frame, CameraEvent::AfterLighting);
+
+            runCameraEvent(frame, CameraEvent::BeforeImageEffectsOpaque);
+            runImageEffects(frame, true, release);
+            runCameraEvent(frame, CameraEvent::AfterImageEffectsOpaque);
+
+            runCameraEvent(frame, CameraEvent::BeforeSkybox);
+            if (camera.clearFlags == CameraClearFlags::Skybox) drawSky(frame);
+            runCameraEvent(frame, CameraEvent::AfterSkybox);
+
+            runCameraEvent(frame, CameraEvent::BeforeForwardAlpha);
+            bindTarget(frame.color, frame.depth);
+            std::vector<Visible> transparent = visible;
+            std::sort(transparent.begin(), transparent.end(),
+                      [](const Visible& a, const Visible& b) { return a.distance > b.distance; });
+            for (const Visible& v : transparent)
+                drawRenderer(
+                    v, [](const Material& m) { return !isOpaque(m); },
+                    [](const Shader& s) {
+                        const int forward = passWithLightMode(s, "Forward");
+                        return forward >= 0 ? forward : 0;
+                    });
+            runCameraEvent(frame, CameraEvent::AfterForwardAlpha);
+
+            runCameraEvent(frame, CameraEvent::BeforeImageEffects);
+            runImageEffects(frame, false, release);
+            runCameraEvent(frame, CameraEvent::AfterImageEffects);
+        }
+    }
+
+    forCallbacks(camera.gameObject(), "onPostRender", [](RenderCallbacks& c) { c.onPostRender(); });
+    if (!replacement && frame.color) {
+        runCameraEvent(frame, CameraEvent::AfterEverything);
+        RenderTexture* output = target ? target : frameTarget();
+        if (!target || !isDepthFormat(target->format())) blit(frame.color, output, nullptr, 0);
+    }
+
+    for (RenderTexture* t : release) RenderTexture::releaseTemporary(t);
+    for (auto& [i, t] : frame.temporaries) RenderTexture::releaseTemporary(t);
+    popFrame();
+    s_cameraStack.pop_back();
+    if (nested) outerGlobals.restore();
+    bindTarget(outerColor, outerDepth);
+}
+
+}  // namespace engine::render

@@ -1,0 +1,28 @@
+#pragma once
+// Internal to engine/render: one camera's rendering (the frame pipeline) and what it reports.
+#include <string>
+
+namespace engine {
+class Camera;
+class Shader;
+}  // namespace engine
+
+namespace engine::render {
+
+// Renders `camera` now: with `replacement`, the replacement-shader path (tagged subshaders, no lighting);
+// otherwise the camera's full pipeline. Safe to call from inside another camera's callbacks.
+void renderCamera(Camera& camera, Shader* replacement, const std::string& replacementTag);
+Camera* currentCamera();
+
+// Counts since the last reset, for benchmarks and tests.
+struct RenderStats {
+    int cameras = 0;
+    int draws = 0;
+    int shadowMaps = 0;
+    int lights = 0;
+    int commandBuffers = 0;
+    int imageEffects = 0;
+};
+RenderStats& stats();
+
+}  // namespace engine::render

@@ -1,0 +1,51 @@
+#include "engine/render/render_settings.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/assets.h"
+#include "engine/render/color.h"
+
+#include <set>
+
+namespace engine {
+
+void RenderSettings::describe(Describe<RenderSettings>& d) {
+    d.field("ambientLight", &RenderSettings::ambientLight);
+    d.field("ambientIntensity", &RenderSettings::ambientIntensity).min(0);
+}
+YINGLING_COMPONENT_NAMED(RenderSettings, RenderSettings);
+
+RenderSettings* RenderSettings::current() {
+    if (!Engine::exists() || !Engine::current().hasScene()) return nullptr;
+    return Engine::current().scene().findFirstObjectOfType<RenderSettings>();
+}
+
+Material* RenderSettings::skybox() {
+    if (!Engine::exists() || !Engine::current().hasScene()) return nullptr;
+    const std::string& name = Engine::current().scene().skyMaterial();
+    if (name.empty()) {
+        static Material* fallback = [] {
+            Shader* shader = Shader::find("Skybox/Gradient");
+            if (!shader) Log::error("Missing shader Skybox/Gradient: scenes have no default sky");
+            return shader ? new Material(shader) : nullptr;  // process lifetime
+        }();
+        return fallback;
+    }
+    std::string error;
+    Material* material = Assets::material(name, error);
+    if (!material) {
+        static std::set<std::string> reported;
+        if (reported.insert(name).second) Log::error("sky material: " + error);
+    }
+    return material;
+}
+
+Vector3 RenderSettings::ambient() {
+    RenderSettings* settings = current();
+    if (!settings) return Vector3(0.0f);
+    const Color c = activeColorSpace() == ColorSpace::Linear ? gammaToLinear(settings->ambientLight)
+                                                             : settings->ambientLight;
+    return Vector3(c) * settings->ambientIntensity;
+}
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+// RenderSettings: the scene's ambient light, on one component of the scene (the first active one counts).
+// A scene without one has no ambient light. The sky is the scene's sky material (Scene::skyMaterial).
+#include "engine/core/component.h"
+#include "engine/io/describe.h"
+
+namespace engine {
+
+class Material;
+
+class RenderSettings : public Component {
+public:
+    Color ambientLight{0.2f, 0.2f, 0.2f, 1.0f};  // gamma-space
+    float ambientIntensity = 1.0f;
+
+    static void describe(Describe<RenderSettings>& d);
+
+    // Linear ambient colour times intensity; black without RenderSettings.
+    static Vector3 ambient();
+    static RenderSettings* current();
+    // The sky material of the current scene: its Scene::skyMaterial by name, or the engine's default sky
+    // for an empty name; null (logged once per name) when the name finds no material.
+    static Material* skybox();
+};
+
+}  // namespace engine

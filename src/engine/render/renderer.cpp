@@ -1,0 +1,122 @@
+#include "engine/render/renderer.h"
+
+#include "engine/app/host.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/gpu/gl_device.h"
+#include "engine/render/camera.h"
+#include "engine/render/device_access.h"
+#include "engine/render/frame_state.h"
+#include "engine/render/material.h"
+#include "engine/render/stb.h"
+#include "engine/render/texture.h"
+
+namespace engine::render {
+
+namespace {
+Renderer* s_current = nullptr;
+}
+
+Renderer::Renderer(std::unique_ptr<Device> device, int width, int height)
+    : m_device(std::move(device)), m_width(std::max(1, width)), m_height(std::max(1, height)) {
+    s_current = this;
+    installDevice(m_device.get());
+    setSize(m_width, m_height);
+}
+
+Renderer::~Renderer() {
+    // Everything this device holds goes with it; render objects that outlive it make theirs again on the
+    // next device.
+    setFrameTarget(nullptr);
+    m_frame.reset();
+    destroyAllTemporaries();
+    installDevice(nullptr);
+    if (s_current == this) s_current = nullptr;
+}
+
+std::unique_ptr<Renderer> Renderer::createHeadless(int width, int height, std::string& error) {
+    auto device = gpu::createHeadlessDevice(error);
+    if (!device) return nullptr;
+    return std::make_unique<Renderer>(std::move(device), width, height);
+}
+
+Renderer* Renderer::current() {
+    return s_current;
+}
+
+void Renderer::setSize(int width, int height) {
+    m_width = std::max(1, width);
+    m_height = std::max(1, height);
+    m_device->setBackbufferSize(m_width, m_height);
+    m_frame = std::make_unique<RenderTexture>(m_width, m_height, 0, TextureFormat::RGBA16F);
+    m_frame->setName("Frame");
+    m_frame->create();
+    setFrameTarget(m_frame.get());
+}
+
+void Renderer::renderFrame() {
+    collectTemporaries();
+    bindTarget(m_frame.get());
+    m_device->clear(true, Color(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f);
+    for (Camera* camera : Camera::allCameras())
+        if (camera && !camera->isDestroyed() && camera->isActiveAndEnabled())
+            renderCamera(*camera, nullptr, {});
+    encodeAndPresent();
+}
+
+void Renderer::renderEmptyFrame() {
+    collectTemporaries();
+    bindTarget(m_frame.get());
+    m_device->clear(true, Color(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f);
+    encodeAndPresent();
+}
+
+void Renderer::encodeAndPresent() {
+    static Material* encode = [] {
+        Shader* shader = Shader::find("Hidden/FinalEncode");
+        if (!shader) Log::error("Missing shader Hidden/FinalEncode: frames stay black");
+        return shader ? new Material(shader) : nullptr;  // process lifetime
+    }();
+    if (encode) blitToDefaultTarget(m_frame.get(), *encode);
+    if (m_overlay) m_overlay(m_width, m_height);
+    m_device->present();
+    bindTarget(m_frame.get());
+    if (Engine::exists()) Engine::current().advanceRenderedFrameCount();
+}
+
+std::vector<std::uint8_t> Renderer::readFrame() {
+    return m_device->readBackbuffer();
+}
+
+bool Renderer::screenshot(const std::string& path) {
+    std::string error;
+    if (!writePng(path, m_width, m_height, readFrame(), error)) {
+        Log::error("screenshot " + path + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+class HostRenderer final : public FrameRenderer {
+public:
+    explicit HostRenderer(std::unique_ptr<Renderer> renderer) : m_renderer(std::move(renderer)) {}
+    void renderFrame() override { m_renderer->renderFrame(); }
+    bool screenshot(const std::string& pngPath) override { return m_renderer->screenshot(pngPath); }
+
+private:
+    std::unique_ptr<Renderer> m_renderer;
+};
+
+}  // namespace
+
+void registerHeadlessRenderer() {
+    setHeadlessRendererFactory([](Host&, std::string& error) -> std::unique_ptr<FrameRenderer> {
+        auto renderer = Renderer::createHeadless(1280, 720, error);
+        if (!renderer) return nullptr;
+        return std::make_unique<HostRenderer>(std::move(renderer));
+    });
+}
+
+}  // namespace engine::render

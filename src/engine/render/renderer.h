@@ -1,0 +1,66 @@
+#pragma once
+// Renderer: the GPU side of a running game. It owns the device, renders every enabled camera of the current
+// scene by depth into a linear frame, encodes it as sRGB into the device's default target, draws the
+// overlay (UI) on top and advances the rendered-frame count once per frame. Pictures come from the last
+// frame shown.
+//
+// One Renderer at a time; while it lives its device is the one every render object uses.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/device.h"
+#include "engine/render/pipeline.h"
+
+namespace engine {
+class RenderTexture;
+}
+
+namespace engine::render {
+
+class Renderer {
+public:
+    explicit Renderer(std::unique_ptr<Device> device, int width = 1280, int height = 720);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The headless renderer on EGL's surfaceless platform; null with a one-line `error` when there is no
+    // OpenGL 4.5 context to be had.
+    static std::unique_ptr<Renderer> createHeadless(int width, int height, std::string& error);
+    static Renderer* current();
+
+    Device& device() { return *m_device; }
+    void setSize(int width, int height);
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // One frame of the current scene (Engine::current()): cameras by depth, sRGB encode, overlay, present.
+    void renderFrame();
+    // The pixels of the last frame, RGBA8, rows from the bottom.
+    std::vector<std::uint8_t> readFrame();
+    // Writes the last frame as a PNG; false (and a logged line) when it cannot.
+    bool screenshot(const std::string& path);
+
+    // Drawn over the encoded frame each frame (the UI), with the default target bound; sizes in pixels.
+    void setOverlay(std::function<void(int width, int height)> overlay) { m_overlay = std::move(overlay); }
+
+    // Renders with only a clear of the frame (the cost of an empty frame, for benchmarks).
+    void renderEmptyFrame();
+
+private:
+    void encodeAndPresent();
+
+    std::unique_ptr<Device> m_device;
+    int m_width;
+    int m_height;
+    std::unique_ptr<RenderTexture> m_frame;
+    std::function<void(int, int)> m_overlay;
+};
+
+// Makes the Host's --render use the headless renderer (engine/app/host.h).
+void registerHeadlessRenderer();
+
+}  // namespace engine::render
