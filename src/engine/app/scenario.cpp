@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/player_controller.h"
+#include "engine/physics/player_walk.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
@@ -175,7 +176,9 @@ public:
         } else if (c == "goto") {
             return goTo(a);
         } else if (c == "walk") {
-            return "walk: player physics is not available in this build";
+            std::string failure;
+            GameObject* target = objectOf(referenced(a[0], 0, failure));
+            return target ? walkPlayer(m_host, *target, a[0], m_dt) : failure;
         } else if (c == "physics") {
             m_host.setPhysicsEnabled(a[0] == "on");
         } else if (c == "place") {

@@ -1,0 +1,32 @@
+#pragma once
+// ScenePhysics: the host's player physics on Bullet. Each step it brings the collision world up to date with
+// the scene's colliders and moves the scene's player (its first PlayerController) with that frame's input.
+// A new scene rebuilds the world from the new scene's colliders. While the host has physics off nothing is
+// stepped, so the player stays exactly where it is put; the step after that starts from there.
+#include <cstdint>
+
+#include "engine/app/host.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/player_motion.h"
+
+namespace engine {
+
+class ScenePhysics : public PlayerPhysics {
+public:
+    explicit ScenePhysics(Host& host) : m_host(host) {}
+
+    void step(float deltaTime) override;
+    // Holds until the next step, which uses it once.
+    void setMoveInput(const Vector2& walk, bool jump) override { m_input = {walk, jump}; }
+    void sceneLoaded() override;
+
+    const PhysicsWorld& world() const { return m_world; }
+
+private:
+    Host& m_host;
+    PhysicsWorld m_world;
+    MoveInput m_input;
+    std::uint64_t m_lastStepFrame = 0;
+};
+
+}  // namespace engine
