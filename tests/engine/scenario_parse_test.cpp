@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/app/host.h"
 #include "engine/app/scenario.h"
 
 // Two-word commands and their arguments come apart correctly, including a TEXT argument's verbatim rest.
@@ -23,4 +24,17 @@ TEST(ScenarioParse, ExpectLinesKeepTheirKindAndArguments) {
     EXPECT_EQ(lines[2].command, "expect log");
     EXPECT_EQ(lines[2].text, "现在音量为:0.5");
     EXPECT_EQ(lines[3].command, "mark");
+}
+
+// Autoplay prints each step with its number, whether or not pictures are taken.
+TEST(ScenarioRun, StepsAreNumberedWithoutScreenshots) {
+    engine::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.parse("s.txt", "step title\nstep settings\n", error)) << error;
+    engine::Host host;
+    std::vector<std::string> printed;
+    engine::ScenarioOptions options;
+    options.onProgress = [&](const std::string& text) { printed.push_back(text); };
+    EXPECT_EQ(scenario.run(host, options), engine::Scenario::Passed);
+    EXPECT_EQ(printed, (std::vector<std::string>{"step 1: title", "step 2: settings"}));
 }

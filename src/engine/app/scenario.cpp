@@ -335,8 +335,9 @@ private:
     }
 
     std::string step(const std::string& name) {
-        if (m_options.onProgress)
-            m_options.onProgress("step " + std::to_string(m_pictures.size() + 1) + ": " + name);
+        // Counted apart from the pictures: without --screenshots there are none.
+        ++m_steps;
+        if (m_options.onProgress) m_options.onProgress("step " + std::to_string(m_steps) + ": " + name);
         if (m_options.screenshotDir.empty() || !m_host.renderer()) return "";
         char fileName[32];
         std::snprintf(fileName, sizeof fileName, "step%03zu.png", m_pictures.size() + 1);
@@ -418,6 +419,7 @@ private:
     size_t m_cursor;
     float m_dt = 1.0f / 60.0f;
     std::vector<ContactSheetPicture> m_pictures;
+    size_t m_steps = 0;
 };
 
 }  // namespace
