@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "engine/render/color.h"
+#include "engine/render/command_buffer.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "render_fixture.h"
@@ -11,7 +13,45 @@ namespace {
 
 using namespace engine;
 
-class PipelineTest : public RenderTest {};
+class PipelineTest : public RenderTest {
+protected:
+    // An object drawing `mesh` with a Standard material of the given linear albedo and emission and no
+    // specular highlight.
+    GameObject& addSurface(PrimitiveType mesh, const Vector3& position, const Color& albedo,
+                           const Color& emission) {
+        GameObject& object = scene().createObject("Surface");
+        object.transform().setPosition(position);
+        object.addComponent<MeshFilter>().setSharedMesh(Mesh::primitive(mesh));
+        auto material = std::make_unique<Material>(Shader::find("Standard"));
+        material->setColor("_Color", albedo);
+        material->setColor("_EmissionColor", emission);
+        material->setColor("_SpecColor", Color(0.0f));
+        object.addComponent<MeshRenderer>().setSharedMaterial(material.get());
+        m_materials.push_back(std::move(material));
+        return object;
+    }
+
+    Light& addLight(LightType type, const Vector3& position, const Vector3& euler) {
+        GameObject& object = scene().createObject("Light");
+        object.transform().setPosition(position);
+        object.transform().setEulerAngles(euler);
+        Light& light = object.addComponent<Light>();
+        light.type = type;
+        return light;
+    }
+
+    // An orthographic camera 5 above the origin looking straight down: pixel (x, y) sees the ground point
+    // ((x + 0.5) / 32 * 8 - 4, 0, (y + 0.5) / 32 * 8 - 4).
+    Camera& addTopDownCamera() {
+        Camera& camera = addCamera({0, 5, 0}, {90, 0, 0});
+        camera.orthographic = true;
+        camera.orthographicSize = 4.0f;
+        return camera;
+    }
+    static float groundCoordinate(int pixel) { return (float(pixel) + 0.5f) / float(kSize) * 8.0f - 4.0f; }
+
+    std::vector<std::unique_ptr<Material>> m_materials;
+};
 
 TEST_F(PipelineTest, ClearColourComesOutAsTheSceneColour) {
     // Scene colours are gamma-space: cleared in linear, encoded back to sRGB on output.
@@ -21,6 +61,103 @@ TEST_F(PipelineTest, ClearColourComesOutAsTheSceneColour) {
     EXPECT_NEAR(p.g, 64, 1);
     EXPECT_EQ(p.b, 255);
     EXPECT_EQ(p.a, 255);
+}
+
+TEST_F(PipelineTest, EmissiveQuadTexelIsItsEmissionInSrgb) {
+    // No lights and no ambient: the lit image is the emission alone. Linear 0.5 must come out as 188
+    // (1.055 * 0.5^(1/2.4) - 0.055 = 0.7354, times 255).
+    addCamera({0, 0, 0});
+    addSurface(PrimitiveType::Quad, {0, 0, 2}, {0, 0, 0, 1}, {0.5f, 0.25f, 0.125f, 1});
+    const glm::ivec4 p = renderAndRead(16, 16);
+    EXPECT_EQ(p.r, 188);
+    EXPECT_EQ(p.r, srgbByte(0.5f));
+    EXPECT_EQ(p.g, srgbByte(0.25f));
+    EXPECT_EQ(p.b, srgbByte(0.125f));
+    // Outside the quad the black clear colour stays.
+    EXPECT_EQ(pixel(0, 0), glm::ivec4(0, 0, 0, 255));
+}
+
+TEST_F(PipelineTest, DirectionalLightOnAPlaneIsNDotL) {
+    // Light pitched 30 degrees down from the horizon: forward (0, -sin 30, cos 30), so N.L = 0.5 on the
+    // ground; white albedo and a white light of intensity 1 give linear 0.5.
+    addTopDownCamera();
+    addSurface(PrimitiveType::Plane, {0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0});
+    addLight(LightType::Directional, {0, 3, 0}, {30, 0, 0});
+    const glm::ivec4 p = renderAndRead(10, 20);
+    EXPECT_NEAR(p.r, srgbByte(0.5f), 1);
+    EXPECT_NEAR(p.g, srgbByte(0.5f), 1);
+    EXPECT_NEAR(p.b, srgbByte(0.5f), 1);
+}
+
+TEST_F(PipelineTest, PointLightReachesExactlyItsRange) {
+    // Light 1 above the ground with range 2: ground points closer than sqrt(3) horizontally are lit with
+    // (1 - (d/2)^2)^2 * N.L, farther ones get nothing at all.
+    addTopDownCamera();
+    addSurface(PrimitiveType::Plane, {0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0});
+    Light& light = addLight(LightType::Point, {0, 1, 0}, {0, 0, 0});
+    light.range = 2.0f;
+    renderer().renderFrame();
+    struct Case {
+        int x, y;
+    };
+    for (const Case c : {Case{16, 16}, Case{18, 15}, Case{20, 16}, Case{22, 16}, Case{23, 23}, Case{0, 0}}) {
+        const Vector3 ground(groundCoordinate(c.x), 0.0f, groundCoordinate(c.y));
+        const Vector3 toLight = Vector3(0, 1, 0) - ground;
+        const float d = glm::length(toLight);
+        const float x = std::min(d / 2.0f, 1.0f);
+        const float expected = d >= 2.0f ? 0.0f : (1 - x * x) * (1 - x * x) * (toLight.y / d);
+        const glm::ivec4 p = pixel(c.x, c.y);
+        if (d >= 2.0f)
+            EXPECT_EQ(p.r, 0) << "pixel " << c.x << "," << c.y << " at distance " << d;
+        else
+            EXPECT_NEAR(p.r, srgbByte(expected), 1) << "pixel " << c.x << "," << c.y << " at distance " << d;
+    }
+}
+
+TEST_F(PipelineTest, AfterLightingCommandBufferAddsLight) {
+    // The buffer blits 0.25 additively onto the lit image of an emissive 0.25 quad: 0.5 where the quad is,
+    // 0.25 on the black background.
+    auto shader = Shader::fromSource("test/add.shader", R"(shader Test/AddConstant
+pass Add
+cull off
+ztest always
+zwrite off
+blend one one
+glsl
+#include "engine.glsl"
+uniform vec4 _Add;
+#ifdef VERTEX
+void main() { gl_Position = fullScreenPosition(); }
+#endif
+#ifdef FRAGMENT
+layout(location = 0) out vec4 o_Color;
+void main() { o_Color = _Add; }
+#endif
+endglsl
+)");
+    ASSERT_TRUE(shader);
+    Material add(shader.get());
+    add.setVector("_Add", {0.25f, 0.25f, 0.25f, 0.0f});
+    Camera& camera = addCamera({0, 0, 0});
+    addSurface(PrimitiveType::Quad, {0, 0, 2}, {0, 0, 0, 1}, {0.25f, 0.25f, 0.25f, 1});
+    CommandBuffer buffer("add light");
+    buffer.blit(BuiltinRenderTextureType::None, BuiltinRenderTextureType::CameraTarget, &add, 0);
+    camera.addCommandBuffer(CameraEvent::AfterLighting, &buffer);
+    renderer().renderFrame();
+    EXPECT_EQ(pixel(16, 16).r, srgbByte(0.5f));
+    EXPECT_EQ(pixel(0, 0).r, srgbByte(0.25f));
+    // Detached, the next frame has the quad's emission alone.
+    camera.removeCommandBuffer(CameraEvent::AfterLighting, &buffer);
+    EXPECT_EQ(renderAndRead(16, 16).r, srgbByte(0.25f));
+}
+
+TEST_F(PipelineTest, RenderedFrameCountAdvancesOncePerFrame) {
+    addCamera({0, 0, 0});
+    addCamera({0, 0, 1}).depth = 1;
+    const auto before = Engine::current().renderedFrameCount();
+    renderer().renderFrame();
+    renderer().renderFrame();
+    EXPECT_EQ(Engine::current().renderedFrameCount(), before + 2);
 }
 
 }  // namespace

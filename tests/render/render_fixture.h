@@ -2,11 +2,13 @@
 // A headless renderer on llvmpipe shared by a test suite, and a fresh engine with an empty scene per test.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <string>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
@@ -35,7 +37,12 @@ protected:
             [](const std::string& name) { return std::make_unique<engine::Scene>(name); });
         m_engine->loadSceneNow("Render test");
     }
-    void TearDown() override { m_engine.reset(); }
+    void TearDown() override {
+        // Whatever the engine logged explains a failing picture.
+        if (HasFailure())
+            for (const auto& line : engine::Log::lines()) std::cerr << "log: " << line.text << "\n";
+        m_engine.reset();
+    }
 
     engine::render::Renderer& renderer() { return *s_renderer; }
     engine::Scene& scene() { return m_engine->scene(); }

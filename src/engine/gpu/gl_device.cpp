@@ -249,9 +249,11 @@ struct GlProgram {
     glm::ivec3 groupSize{0};
 };
 
-void APIENTRY onDebugMessage(GLenum, GLenum type, GLuint id, GLenum severity, GLsizei, const GLchar* message,
-                             const void*) {
+void APIENTRY onDebugMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei,
+                             const GLchar* message, const void*) {
     if (type != GL_DEBUG_TYPE_ERROR && severity != GL_DEBUG_SEVERITY_HIGH) return;
+    // Compile errors reach the log once, with their file and line, from the shader that failed.
+    if (source == GL_DEBUG_SOURCE_SHADER_COMPILER) return;
     // The same fault repeats every frame; one line per distinct message is enough to find it.
     static std::unordered_set<GLuint> seen;
     if (!seen.insert(id).second || seen.size() > 64) return;

@@ -119,4 +119,9 @@ void registerHeadlessRenderer() {
     });
 }
 
+namespace {
+// The engine is linked whole, so this runs in every program that has the renderer.
+[[maybe_unused]] const bool s_registered = (registerHeadlessRenderer(), true);
+}  // namespace
+
 }  // namespace engine::render

@@ -5,6 +5,8 @@
 #include <regex>
 #include <sstream>
 
+#include "engine/io/data_root.h"
+
 namespace engine::render {
 namespace {
 
@@ -233,8 +235,10 @@ bool appendExpanded(const std::string& text, int firstLine, const std::string& f
         namespace fs = std::filesystem;
         const fs::path here = fs::path(file).parent_path();
         fs::path found;
+        const fs::path shaders = dataPath("shaders");
         for (const fs::path& candidate :
-             {here / m[1].str(), here / "include" / m[1].str(), here.parent_path() / "include" / m[1].str()})
+             {here / m[1].str(), here / "include" / m[1].str(), here.parent_path() / "include" / m[1].str(),
+              shaders / "include" / m[1].str(), shaders / m[1].str()})
             if (fs::exists(candidate)) {
                 found = candidate;
                 break;

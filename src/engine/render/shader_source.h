@@ -23,7 +23,8 @@
 //   compute Name                     a `.compute` file instead has kernels; its glsl block is compiled
 //   kernel KernelName                once per kernel with KERNEL_KernelName defined
 //
-// `#include "file.glsl"` inside GLSL is resolved against the including file's folder, then shaders/include.
+// `#include "file.glsl"` inside GLSL is resolved against the including file's folder (and its include/ and
+// ../include/), then the data root's shaders/include/ and shaders/.
 #include <cstdint>
 #include <map>
 #include <optional>
