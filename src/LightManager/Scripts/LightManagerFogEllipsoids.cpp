@@ -1,0 +1,5 @@
+#include "LightManager/Scripts/LightManagerFogEllipsoids.h"
+
+#include "engine/io/describe.h"
+
+YINGLING_COMPONENT(LightManagerFogEllipsoids);

@@ -1,0 +1,5 @@
+#include "MinValueAttribute/MinValueAttribute.h"
+
+engine::FieldInfo& MinValueAttribute::annotate(engine::FieldInfo& field) const {
+    return field.min(min);
+}
