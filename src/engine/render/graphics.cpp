@@ -72,7 +72,6 @@ void bindTarget(RenderTexture* color, RenderTexture* depth, int mip, int depthSl
     State& s = state();
     s.boundColor = Ref<RenderTexture>(color);
     s.boundDepth = Ref<RenderTexture>(depth);
-    RenderTexture::setActive(color);
     Device& device = activeDevice();
     if (!color && !depth) {
         device.setRenderTarget({});
@@ -245,7 +244,6 @@ void blitToDefaultTarget(Texture* source, Material& material) {
     if (!material.shader()) return;
     state().boundColor = Ref<RenderTexture>();
     state().boundDepth = Ref<RenderTexture>();
-    RenderTexture::setActive(nullptr);
     activeDevice().setRenderTarget({});
     PropertySheet overrides;
     if (source) {

@@ -489,6 +489,16 @@ void renderReplacement(CameraFrame& frame, Shader& replacement, const std::strin
     }
 }
 
+// A camera whose target is a depth texture (a shadow map) renders the depth of what it sees, with each
+// object's shadow-caster pass.
+void renderDepthOnly(CameraFrame& frame, const std::vector<Visible>& visible) {
+    Camera& camera = *frame.camera;
+    bindTarget(camera.targetTexture());
+    if (camera.clearFlags != CameraClearFlags::Nothing) activeDevice().clear(false, {}, true, 1.0f);
+    for (const Visible& v : visible)
+        drawRenderer(v, isOpaque, [](const Shader& s) { return passWithLightMode(s, "ShadowCaster"); });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -536,6 +546,8 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
 
     if (replacement) {
         renderReplacement(frame, *replacement, replacementTag, visible);
+    } else if (target && isDepthFormat(target->format())) {
+        renderDepthOnly(frame, visible);
     } else {
         frame.color = temporary(width, height, TextureFormat::RGBA16F);
         frame.depth = temporary(width, height, TextureFormat::Depth);

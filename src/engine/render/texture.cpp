@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/render/frame_state.h"
 #include "engine/render/stb.h"
 
 namespace engine {
@@ -130,10 +131,6 @@ Texture2D* Texture2D::black() {
 // ---------------------------------------------------------------------------------------------------------
 // RenderTexture
 
-namespace {
-Ref<RenderTexture> s_active;
-}  // namespace
-
 RenderTexture::RenderTexture(const RenderTextureDescriptor& desc) : m_rtDesc(desc) {
     m_sampler.wrap = WrapMode::Clamp;
 }
@@ -226,11 +223,11 @@ std::vector<Color> RenderTexture::readPixels(int mip) {
 }
 
 RenderTexture* RenderTexture::active() {
-    return s_active.get();
+    return render::boundColor();
 }
 
 void RenderTexture::setActive(RenderTexture* texture) {
-    s_active = Ref<RenderTexture>(texture);
+    render::bindTarget(texture);
 }
 
 // ---------------------------------------------------------------------------------------------------------

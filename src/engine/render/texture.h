@@ -133,8 +133,8 @@ public:
                                        TextureFormat format = TextureFormat::RGBA8, bool sRGB = false);
     static void releaseTemporary(RenderTexture* texture);
 
-    // The render target of the code now running (Graphics.setRenderTarget, blits); null is the camera's
-    // or the frame's own target.
+    // The render target now bound (by Graphics::setRenderTarget, a blit, the pipeline); setting it binds it.
+    // Null binds the current camera's image, or the frame outside cameras.
     static RenderTexture* active();
     static void setActive(RenderTexture* texture);
 

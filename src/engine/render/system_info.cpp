@@ -1,0 +1,29 @@
+#include "engine/render/system_info.h"
+
+#include "engine/render/device_access.h"
+
+namespace engine {
+
+namespace {
+std::optional<bool> s_computeOverride;
+}
+
+bool SystemInfo::supportsComputeShaders() {
+    if (s_computeOverride) return *s_computeOverride;
+    return render::activeDevice().info().supportsCompute;
+}
+
+std::string SystemInfo::graphicsDeviceType() {
+    return render::activeDevice().info().deviceType;
+}
+std::string SystemInfo::graphicsDeviceVersion() {
+    return render::activeDevice().info().deviceVersion;
+}
+std::string SystemInfo::graphicsDeviceName() {
+    return render::activeDevice().info().renderer;
+}
+void SystemInfo::overrideComputeSupport(std::optional<bool> supported) {
+    s_computeOverride = supported;
+}
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#pragma once
+// What the graphics device can do, as the running renderer's device reports it (the null device when no
+// renderer runs: compute supported, device type "Null").
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class SystemInfo {
+public:
+    static bool supportsComputeShaders();
+    // "OpenGLCore", "Null", ...
+    static std::string graphicsDeviceType();
+    // The driver's version string, e.g. "OpenGL 4.5 (Core Profile) Mesa 22.3.6".
+    static std::string graphicsDeviceVersion();
+    static std::string graphicsDeviceName();
+
+    // For tests of code that must cope without compute: answers supportsComputeShaders() with `supported`
+    // until reset with std::nullopt.
+    static void overrideComputeSupport(std::optional<bool> supported);
+};
+
+}  // namespace engine
