@@ -20,6 +20,7 @@
 #include "engine/core/class_info.h"
 #include "engine/core/math.h"
 #include "engine/core/services.h"
+#include "engine/physics/box_collider.h"
 #include "engine/physics/player_controller.h"
 #include "flow_run.h"
 
@@ -281,6 +282,17 @@ TEST_F(LevelTwo, TheGroundLiesAboveTheFallHeight) {
           "RiddleChest", "Station1", "Station2", "Platform", "PooSpot", "Fragments/Fragment1",
           "Fragments/Fragment4", "Cart/LSP0", "Cart/LSPB", "Runes/Rune2"})
         EXPECT_EQ(positionOf(point).y, standing) << point;
+
+    // The islands and the platform's slab are solid, their tops where the player's feet stand.
+    const float feet = standing - 0.85f;
+    for (const char* ground : {"Level/MainIsland", "Level/CartTrack", "Level/FarIsland", "Platform"}) {
+        engine::GameObject& object = run.object(ground);
+        const auto* box = object.getComponent<engine::BoxCollider>();
+        ASSERT_NE(box, nullptr) << ground;
+        const float top = object.transform().position().y +
+                          (box->center.y + box->size.y / 2) * object.transform().lossyScale().y;
+        EXPECT_NEAR(top, feet, 1e-5f) << ground;
+    }
 }
 
 }  // namespace
