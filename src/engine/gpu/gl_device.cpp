@@ -928,8 +928,17 @@ private:
         else
             glNamedFramebufferDrawBuffers(fbo, GLsizei(drawBuffers.size()), drawBuffers.data());
         const GLenum status = glCheckNamedFramebufferStatus(fbo, GL_FRAMEBUFFER);
-        if (status != GL_FRAMEBUFFER_COMPLETE)
-            Log::error("render target incomplete (GL status " + std::to_string(status) + ")");
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            std::string what;
+            auto describe = [&](const char* role, const TargetAttachment& a) {
+                if (GlTexture* t = m_textures.get(a.texture.id))
+                    what += std::string(" ") + role + " " + formatName(t->desc.format) + " " +
+                            std::to_string(t->desc.width) + "x" + std::to_string(t->desc.height);
+            };
+            for (int i = 0; i < setup.colorCount; ++i) describe("colour", setup.colors[i]);
+            describe("depth", setup.depth);
+            Log::error("render target incomplete (GL status " + std::to_string(status) + "):" + what);
+        }
         std::vector<std::uint32_t> textures{setup.depth.texture.id};
         for (int i = 0; i < setup.colorCount; ++i) textures.push_back(setup.colors[i].texture.id);
         m_framebuffers.emplace(std::move(key), Framebuffer{fbo, std::move(textures)});

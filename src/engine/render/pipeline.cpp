@@ -182,16 +182,15 @@ struct Visible {
     float distance;
 };
 
-std::vector<Visible> cull(const Camera& camera, const Matrix4x4& vp) {
+// Renderers with something to draw whose layer is in `mask` and whose bounds `frustum` sees.
+std::vector<Visible> cull(const Frustum& frustum, std::uint32_t mask, const Vector3& eye) {
     std::vector<Visible> out;
     Scene* scene = activeScene();
     if (!scene) return out;
-    const Frustum frustum(vp);
-    const Vector3 eye = camera.transform().position();
     for (Renderer* r : scene->findObjectsOfType<Renderer>()) {
         Mesh* mesh = r->meshToDraw();
         if (!mesh || r->materials.empty()) continue;
-        if (r->layer < 0 || r->layer > 31 || !(camera.cullingMask & (1u << r->layer))) continue;
+        if (r->layer < 0 || r->layer > 31 || !(mask & (1u << r->layer))) continue;
         const Bounds b = r->bounds();
         if (!frustum.sees(b)) continue;
         out.push_back({r, mesh, glm::length(b.center - eye)});
@@ -246,8 +245,8 @@ struct ShadowResult {
 
 // Renders the light's shadow map fitted around the camera's view up to the shadow distance, runs the
 // light's events and builds the screen-space shadow mask.
-ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, const std::vector<Visible>& casters,
-                                      float nearClip, float farClip, int width, int height) {
+ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float nearClip, float farClip,
+                                      int width, int height) {
     ShadowResult result;
     Camera& camera = *frame.camera;
     const float distance = std::min(light.shadowDistance, farClip);
@@ -288,9 +287,9 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, const st
     bindTarget(result.map);
     setCameraGlobals(view, projection, centre - dir * behind, 0.0f, behind + radius, kShadowMapSize,
                      kShadowMapSize);
-    const Frustum lightFrustum(projection * view);
-    for (const Visible& v : casters) {
-        if (!v.renderer->castShadows || !lightFrustum.sees(v.renderer->bounds())) continue;
+    // Casters out of the camera's view still throw shadows into it.
+    for (const Visible& v : cull(Frustum(projection * view), 0xFFFFFFFFu, centre)) {
+        if (!v.renderer->castShadows) continue;
         drawRenderer(v, isOpaque, [](const Shader& s) { return passWithLightMode(s, "ShadowCaster"); });
     }
     cameraGlobals.restore();
@@ -365,8 +364,8 @@ void drawPointLight(CameraFrame& frame, Light& light) {
     ++s_stats.lights;
 }
 
-void deferredLighting(CameraFrame& frame, const std::vector<Visible>& visible, float nearClip, float farClip,
-                      int width, int height, std::vector<RenderTexture*>& release) {
+void deferredLighting(CameraFrame& frame, float nearClip, float farClip, int width, int height,
+                      std::vector<RenderTexture*>& release) {
     Scene* scene = activeScene();
     if (!scene) return;
     const Matrix4x4 vp = frame.camera->projectionMatrix() * frame.camera->worldToCameraMatrix();
@@ -383,7 +382,7 @@ void deferredLighting(CameraFrame& frame, const std::vector<Visible>& visible, f
         Texture* mask = nullptr;
         if (light == shadowed) {
             const ShadowResult shadow =
-                renderDirectionalShadows(frame, *light, visible, nearClip, farClip, width, height);
+                renderDirectionalShadows(frame, *light, nearClip, farClip, width, height);
             if (shadow.map) release.push_back(shadow.map);
             if (shadow.mask) release.push_back(shadow.mask);
             mask = shadow.mask;
@@ -535,7 +534,8 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
     const float nearClip = camera.nearClipPlane, farClip = camera.farClipPlane;
     Matrix4x4 view = camera.worldToCameraMatrix();
     Matrix4x4 projection = camera.projectionMatrix();
-    std::vector<Visible> visible = cull(camera, projection * view);
+    std::vector<Visible> visible =
+        cull(Frustum(projection * view), camera.cullingMask, camera.transform().position());
     for (const Visible& v : visible)
         forCallbacks(v.renderer->gameObject(), "onWillRenderObject",
                      [](RenderCallbacks& c) { c.onWillRenderObject(); });
@@ -604,7 +604,7 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
             g.setTexture(id("_CameraGBufferTexture2"), frame.gbuffer[2]);
 
             runCameraEvent(frame, CameraEvent::BeforeLighting);
-            deferredLighting(frame, visible, nearClip, farClip, width, height, release);
+            deferredLighting(frame, nearClip, farClip, width, height, release);
             runCameraEvent(frame, CameraEvent::AfterLighting);
 
             runCameraEvent(frame, CameraEvent::BeforeImageEffectsOpaque);

@@ -133,6 +133,7 @@ Texture2D* Texture2D::black() {
 
 RenderTexture::RenderTexture(const RenderTextureDescriptor& desc) : m_rtDesc(desc) {
     m_sampler.wrap = WrapMode::Clamp;
+    describeTexture();
 }
 
 RenderTexture::RenderTexture(int width, int height, int depthBufferBits, TextureFormat format, bool sRGB)
@@ -141,6 +142,37 @@ RenderTexture::RenderTexture(int width, int height, int depthBufferBits, Texture
 
 RenderTexture::~RenderTexture() {
     release();
+}
+
+void RenderTexture::describeTexture() {
+    const RenderTextureDescriptor& d = m_rtDesc;
+    m_desc.dimension = d.dimension;
+    m_desc.format = d.colorFormat;
+    m_desc.srgb = d.sRGB && d.colorFormat == TextureFormat::RGBA8;
+    m_desc.width = d.width;
+    m_desc.height = d.height;
+    m_desc.depth = d.dimension == TextureDimension::Tex3D ? d.volumeDepth : 1;
+    m_desc.renderTarget = true;
+    m_desc.randomWrite = d.enableRandomWrite;
+    int mips = 1;
+    if (d.useMipMap)
+        for (int size = std::max(d.width, d.height); size > 1; size /= 2) ++mips;
+    m_desc.mipCount = mips;
+}
+
+void RenderTexture::setVolumeDepth(int depth) {
+    m_rtDesc.volumeDepth = depth;
+    describeTexture();
+}
+
+void RenderTexture::setDimension(TextureDimension dimension) {
+    m_rtDesc.dimension = dimension;
+    describeTexture();
+}
+
+void RenderTexture::setEnableRandomWrite(bool enable) {
+    m_rtDesc.enableRandomWrite = enable;
+    describeTexture();
 }
 
 bool RenderTexture::create() {
@@ -159,18 +191,7 @@ bool RenderTexture::create() {
                    std::to_string(maxSize) + ")");
         return false;
     }
-    m_desc.dimension = d.dimension;
-    m_desc.format = d.colorFormat;
-    m_desc.srgb = d.sRGB && d.colorFormat == TextureFormat::RGBA8;
-    m_desc.width = d.width;
-    m_desc.height = d.height;
-    m_desc.depth = d.dimension == TextureDimension::Tex3D ? d.volumeDepth : 1;
-    m_desc.renderTarget = true;
-    m_desc.randomWrite = d.enableRandomWrite;
-    int mips = 1;
-    if (d.useMipMap)
-        for (int size = std::max(d.width, d.height); size > 1; size /= 2) ++mips;
-    m_desc.mipCount = mips;
+    describeTexture();
     m_gpu.set(device.createTexture(m_desc));
     device.setSampler(m_gpu.handle, m_sampler);
     if (d.depthBufferBits > 0 && !render::isDepthFormat(d.colorFormat) &&

@@ -105,9 +105,9 @@ public:
     int depthBufferBits() const { return m_rtDesc.depthBufferBits; }
     bool enableRandomWrite() const { return m_rtDesc.enableRandomWrite; }
     // Shape changes take effect at the next create (release first when already created).
-    void setVolumeDepth(int depth) { m_rtDesc.volumeDepth = depth; }
-    void setDimension(TextureDimension dimension) { m_rtDesc.dimension = dimension; }
-    void setEnableRandomWrite(bool enable) { m_rtDesc.enableRandomWrite = enable; }
+    void setVolumeDepth(int depth);
+    void setDimension(TextureDimension dimension);
+    void setEnableRandomWrite(bool enable);
 
     bool create();
     void release();
@@ -140,6 +140,8 @@ public:
 
 private:
     friend struct TemporaryPool;
+    // The texture's shape as Texture reports it, from the descriptor (also before create()).
+    void describeTexture();
     RenderTextureDescriptor m_rtDesc;
     render::DeviceResource<render::TextureHandle> m_depth;
     bool m_temporary = false;
