@@ -93,6 +93,24 @@ TEST_F(LevelTwo, AnAwardThatJumpsPastElevenLeavesTheGateLockedForGood) {
     EXPECT_EQ(run.sceneName(), "Main1");
 }
 
+// Requests made every frame pile up, one call per frame, none cancelling another.
+TEST_F(LevelTwo, CallsRequestedEveryFramePileUp) {
+    auto pending = [&] { return run.host.engine().scheduler().pending(); };
+    placeAt("Lock");
+    run.frames(1);
+    run.component<key>("KeyManager").OnClickKeyButtonUI();  // the lock opens: ShowChest on every frame
+    run.frames(1);
+    const size_t opened = pending();
+    run.frames(10);
+    EXPECT_EQ(pending(), opened + 10);
+
+    place({0.0f, 5.0f, 0.0f});  // fallen: one more OnFailed on every frame below the fall height
+    run.frames(1);
+    const size_t fallen = pending();
+    run.frames(10);
+    EXPECT_EQ(pending(), fallen + 20);
+}
+
 TEST_F(LevelTwo, TwoFragmentsCollectedInOneFrameEachCount) {
     const Vector3 first = positionOf("Fragments/Fragment1");
     engine::GameObject& twin = run.scene().createObject("Twin");
