@@ -17,6 +17,9 @@
 namespace engine {
 class RenderTexture;
 }
+namespace engine::gpu {
+class WindowContext;
+}
 
 namespace engine::render {
 
@@ -30,6 +33,10 @@ public:
     // The headless renderer on EGL's surfaceless platform; null with a one-line `error` when there is no
     // OpenGL 4.5 context to be had.
     static std::unique_ptr<Renderer> createHeadless(int width, int height, std::string& error);
+    // A renderer drawing into a window (engine/gpu/sdl_window.h); the app keeps a pointer to the window for
+    // its events and calls setSize when the drawable size changes.
+    static std::unique_ptr<Renderer> createWindowed(std::unique_ptr<gpu::WindowContext> window,
+                                                    std::string& error);
     static Renderer* current();
 
     Device& device() { return *m_device; }

@@ -1,0 +1,38 @@
+#pragma once
+// A window with an OpenGL 4.5 core context through SDL2, for play on a desktop. The app keeps the window for
+// its events and hands the context to the renderer (Renderer::createWindowed), which draws into the window's
+// framebuffer and shows it at the end of each frame.
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+
+#include "engine/gpu/context.h"
+
+struct SDL_Window;
+
+namespace engine::gpu {
+
+class WindowContext final : public Context {
+public:
+    // Null with a one-line `error` when there is no display or no OpenGL 4.5 core context to be had.
+    static std::unique_ptr<WindowContext> create(const std::string& title, int width, int height,
+                                                 std::string& error);
+    ~WindowContext() override;
+
+    SDL_Window* window() const { return m_window; }
+    // The framebuffer's size in pixels (larger than the window's on high-density displays).
+    glm::ivec2 drawableSize() const;
+    // 1 waits for the display's refresh, 0 does not.
+    void setSwapInterval(int interval);
+
+    bool makeCurrent() override;
+    void swapBuffers() override;
+    bool hasWindow() const override { return true; }
+
+private:
+    WindowContext(SDL_Window* window, void* context) : m_window(window), m_context(context) {}
+    SDL_Window* m_window;
+    void* m_context;  // SDL_GLContext
+};
+
+}  // namespace engine::gpu
