@@ -1,6 +1,7 @@
 #include "engine/app/host.h"
 
 #include "engine/core/class_info.h"
+#include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/io/scene_loader.h"
 #include "engine/physics/player_controller.h"
@@ -36,7 +37,7 @@ std::unique_ptr<PlayerPhysics> createPhysics(Host& host) {
     return physicsFactory() ? physicsFactory()(host) : nullptr;
 }
 
-Host::Host() {
+Host::Host() : m_logStart(Log::lines().size()) {
     ClassRegistry::restoreLaunchValues();
     Application::resetForLaunch();
     m_engine.setSceneFactory([](const std::string& name) { return SceneLoader::byName(name); });
@@ -50,9 +51,11 @@ Host::Host() {
     });
     m_engine.setStage(FrameStage::Render, [this] {
         if (m_renderer) m_renderer->renderFrame();
+        if (m_audio) m_audio->mixFrame(m_engine.deltaTime());
     });
     m_engine.setStage(FrameStage::SceneLoaded, [this] {
         if (m_physics) m_physics->sceneLoaded();
+        if (m_audio) m_audio->sceneLoaded();
     });
 }
 

@@ -2,6 +2,7 @@
 // Host: one running game, the way the command line, the scenario runner and tests drive it. A fresh Host
 // is a fresh launch: statics back at their launch values, no quit requested, no frame cap. Optional
 // stages plug in the window, input, physics and GPU rendering; without them the game runs as pure logic.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,15 @@ public:
     virtual void sceneLoaded() = 0;
 };
 
+// What the sound output offers the host: each frame's sound, mixed from the scene's sources after the
+// frame's scripts, and a look at a newly loaded scene's clips.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    virtual void mixFrame(float deltaTime) = 0;
+    virtual void sceneLoaded() = 0;
+};
+
 class Host {
 public:
     Host();
@@ -38,6 +48,8 @@ public:
 
     Engine& engine() { return m_engine; }
     bool launch(const std::string& firstScene = "Start");
+    // The first engine log line of this launch (the log is process-wide; a scenario looks from here on).
+    std::size_t logStart() const { return m_logStart; }
     void frame(float deltaTime);
 
     // Work to do in the input stage of the next frame (clicks, typing, slider moves).
@@ -47,6 +59,8 @@ public:
     FrameRenderer* renderer() { return m_renderer.get(); }
     void setPhysics(std::unique_ptr<PlayerPhysics> physics) { m_physics = std::move(physics); }
     PlayerPhysics* physics() { return m_physics.get(); }
+    void setAudio(std::unique_ptr<AudioOutput> audio) { m_audio = std::move(audio); }
+    AudioOutput* audio() { return m_audio.get(); }
     // Off: the player stays exactly where it is put. Lasts across scene loads.
     void setPhysicsEnabled(bool enabled) { m_physicsEnabled = enabled; }
     bool physicsEnabled() const { return m_physicsEnabled; }
@@ -55,10 +69,12 @@ public:
     GameObject* player();
 
 private:
+    std::size_t m_logStart;
     Engine m_engine;
     std::vector<std::function<void()>> m_pendingInput;
     std::unique_ptr<FrameRenderer> m_renderer;
     std::unique_ptr<PlayerPhysics> m_physics;
+    std::unique_ptr<AudioOutput> m_audio;
     bool m_physicsEnabled = true;
 };
 

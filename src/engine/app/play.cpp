@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/app/host.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/services.h"
 
 namespace engine {
@@ -10,6 +11,8 @@ namespace engine {
 int play() {
     // Until the window exists this plays the title headless for a few seconds.
     Host host;
+    host.setPhysics(createPhysics(host));
+    host.setAudio(AudioDevice::open(host.engine()));
     if (!host.launch("Start")) return 1;
     constexpr float kFrameTime = 1.0f / 60.0f;
     for (int frame = 0; frame < 300 && !Application::quitRequested(); ++frame) host.frame(kFrameTime);

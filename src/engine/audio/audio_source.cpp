@@ -8,8 +8,22 @@ void AudioSource::setVolume(float volume) {
     m_volume = std::clamp(volume, 0.0f, 1.0f);
 }
 
-void AudioSource::awake() {
+void AudioSource::play() {
+    m_playing = true;
+    m_position = 0;
+}
+
+void AudioSource::stop() {
+    m_playing = false;
+    m_position = 0;
+}
+
+void AudioSource::onEnable() {
     if (playOnAwake) play();
+}
+
+void AudioSource::onDisable() {
+    stop();
 }
 
 void AudioSource::describe(Describe<AudioSource>& d) {

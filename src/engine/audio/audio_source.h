@@ -1,5 +1,9 @@
 #pragma once
-// AudioSource: plays a clip (synthesized at load by name) at a volume of 0..1, honoured at once.
+// AudioSource: plays a clip (synthesized at load by name, see audio_clip.h) at a volume of 0..1, honoured
+// at once: the next sound mixed is at the new volume. Like a speaker on its object, it sounds only while
+// the object is shown and the source enabled; with playOnAwake it starts from the beginning each time it is
+// enabled, and it stops when disabled.
+#include <cstddef>
 #include <string>
 
 #include "engine/core/component.h"
@@ -15,17 +19,22 @@ public:
 
     float volume() const { return m_volume; }
     void setVolume(float volume);  // clamped to 0..1
-    void play() { m_playing = true; }
-    void stop() { m_playing = false; }
+    void play();                   // from the start
+    void stop();
     bool isPlaying() const { return m_playing; }
+    // Samples of the clip played so far.
+    std::size_t position() const { return m_position; }
     static void describe(Describe<AudioSource>& d);
 
 protected:
-    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
 
 private:
+    friend class AudioMixer;
     float m_volume = 1.0f;
     bool m_playing = false;
+    std::size_t m_position = 0;
 };
 
 }  // namespace engine
