@@ -81,16 +81,18 @@ std::string walkPlayer(Host& host, GameObject& target, const std::string& target
     Vector3 aim = target.transform().position();
     const float limit = WalkSteering::timeLimit(
         WalkSteering::horizontalDistance(controller->transform().position(), aim), controller->walkSpeed);
+    Vector3 at = controller->transform().position();
     WalkSteering steering;
     for (long long frame = 0;; ++frame) {
         const float elapsed = static_cast<float>(frame) * frameTime;
         PlayerController* walker = player.get();
         if (!walker)
             return "expected the player to reach " + targetName + " " + where(aim) +
-                   ", got the player gone after " + seconds(elapsed) + " (scene reloaded)";
+                   ", got the player gone at " + where(at) + " after " + seconds(elapsed) +
+                   " (scene reloaded)";
         // A target the game removes on arrival (a pickup) is walked to where it was.
         if (GameObject* moving = goal.get()) aim = moving->transform().position();
-        const Vector3 at = walker->transform().position();
+        at = walker->transform().position();
         const float away = WalkSteering::horizontalDistance(at, aim);
         if (away < WalkSteering::kArrivalRadius) return "";
         if (elapsed >= limit) {
