@@ -79,14 +79,11 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
     std::unordered_map<const btCollisionObject*, std::pair<float, btVector3>> pushes;
 };
 
-}  // namespace
-
 // [SECTION] Bodies
 
 struct Body {
     Ref<Collider> collider;
-    ColliderShape shape;
-    std::vector<float> heights;  // the height field's samples; Bullet reads them in place
+    ColliderShape shape;  // Bullet reads a height field's samples in place from here
     std::unique_ptr<btCollisionShape> btShape;
     btCollisionObject object;
     Vector3 shapeOffset{0.0f};  // where Bullet's shape origin sits in the object's frame
@@ -95,6 +92,8 @@ struct Body {
     bool reported = false;  // its problem has been logged
     unsigned seen = 0;
 };
+
+}  // namespace
 
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration configuration;
@@ -128,10 +127,10 @@ struct PhysicsWorld::Impl {
                 body.btShape = capsuleShape(shape.radius, shape.height);
                 break;
             case ColliderShape::Kind::Heightfield: {
-                body.heights = shape.heights;
-                const auto [low, high] = std::minmax_element(body.heights.begin(), body.heights.end());
+                const std::vector<float>& heights = body.shape.heights;
+                const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
                 auto field = std::make_unique<btHeightfieldTerrainShape>(
-                    shape.resolution, shape.resolution, body.heights.data(), *low, *high, 1, false);
+                    shape.resolution, shape.resolution, heights.data(), *low, *high, 1, false);
                 field->setLocalScaling({shape.cellSize.x, 1.0f, shape.cellSize.y});
                 field->setMargin(0.0f);
                 // Bullet centres a height field on its bounds; ours starts at the object's origin.
