@@ -37,8 +37,8 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static State* s = new State;  // never destroyed: a renderer in a static may outlive it at exit
+    return *s;
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ struct Globals {
 };
 
 Globals& globals() {
-    static Globals g;
-    return g;
+    static Globals* g = new Globals;  // never destroyed: a renderer in a static may outlive it at exit
+    return *g;
 }
 
 }  // namespace

@@ -263,8 +263,9 @@ struct TemporaryPool {
     std::vector<Entry> entries;
 
     static TemporaryPool& instance() {
-        static TemporaryPool pool;
-        return pool;
+        static TemporaryPool* pool =
+            new TemporaryPool;  // never destroyed: a renderer in a static may outlive it
+        return *pool;
     }
 
     RenderTexture* get(const RenderTextureDescriptor& desc) {
