@@ -63,8 +63,10 @@ public:
 Scene::Scene(std::string name) : m_name(std::move(name)) {}
 
 Scene::~Scene() {
-    for (auto& object : m_objects)
-        for (auto& c : object->m_components) Lifecycle::retire(*c);
+    // By index: the callbacks may still add components and objects, which go with the rest.
+    for (size_t i = 0; i < m_objects.size(); ++i)
+        for (size_t j = 0; j < m_objects[i]->m_components.size(); ++j)
+            Lifecycle::retire(*m_objects[i]->m_components[j]);
     // Children are deleted with the list; unlink them first so no transform points at a freed parent.
     for (auto& object : m_objects) object->transform().setParent(nullptr, false);
 }
@@ -175,8 +177,10 @@ void Scene::runUpdates() {
 
 void Scene::refreshActivation(GameObject& object) {
     if (!m_activated) return;  // a scene being built wakes all at once in activate()
-    for (auto& c : object.m_components) Lifecycle::refresh(*c);
-    for (Transform* child : object.transform().children()) refreshActivation(child->gameObject());
+    // By index: a waking component may add components to this object or children to it.
+    for (size_t i = 0; i < object.m_components.size(); ++i) Lifecycle::refresh(*object.m_components[i]);
+    const auto& children = object.transform().children();
+    for (size_t i = 0; i < children.size(); ++i) refreshActivation(children[i]->gameObject());
 }
 
 void Scene::refreshActivation(Component& component) {
@@ -201,7 +205,7 @@ void Scene::flushDestroyed() {
 }
 
 void Scene::destroyNow(GameObject& object) {
-    for (auto& c : object.m_components) Lifecycle::retire(*c);
+    for (size_t i = 0; i < object.m_components.size(); ++i) Lifecycle::retire(*object.m_components[i]);
     object.transform().setParent(nullptr, false);
     for (Transform* child : std::vector<Transform*>(object.transform().children()))
         child->setParent(nullptr, false);
