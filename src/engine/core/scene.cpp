@@ -63,6 +63,8 @@ public:
 Scene::Scene(std::string name) : m_name(std::move(name)) {}
 
 Scene::~Scene() {
+    // Going away: nothing wakes or enables again, whatever the last callbacks and the unlinking below do.
+    m_activated = false;
     // By index: the callbacks may still add components and objects, which go with the rest.
     for (size_t i = 0; i < m_objects.size(); ++i)
         for (size_t j = 0; j < m_objects[i]->m_components.size(); ++j)

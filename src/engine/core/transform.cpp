@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+
 namespace engine {
 
 Matrix4x4 Transform::localToWorldMatrix() const {
@@ -83,6 +86,8 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         setRotation(worldRot);
         m_localScale = m_parent ? worldScale / m_parent->lossyScale() : worldScale;
     }
+    // Under a hidden parent the object is hidden too (and shown again when moved out).
+    gameObject().scene().refreshActivation(gameObject());
 }
 
 }  // namespace engine
