@@ -40,6 +40,8 @@ Component& GameObject::addComponent(const ClassInfo& info) {
 void GameObject::attach(std::unique_ptr<Component> component, const ClassInfo& info) {
     component->m_gameObject = this;
     component->m_class = &info;
+    // Every Ref field names itself in a missing-reference line, whether a scene file fills it or not.
+    for (const FieldInfo& field : info.fields) field.nameRefs(*component, field.name.c_str());
     Component& added = *component;
     m_components.push_back(std::move(component));
     m_scene->markOrderDirty();

@@ -25,6 +25,20 @@ class Ref {
 public:
     Ref() = default;
     Ref(T* target) : m_handle(target ? target->handle() : nullptr) {}  // NOLINT: implicit by design
+    Ref(const Ref&) = default;
+    Ref(Ref&&) noexcept = default;
+    // The field name belongs to the field, not to the value: a field given a new target at run time still
+    // names itself in the missing-reference line.
+    Ref& operator=(const Ref& other) {
+        m_handle = other.m_handle;
+        if (!m_field) m_field = other.m_field;
+        return *this;
+    }
+    Ref& operator=(Ref&& other) noexcept {
+        m_handle = std::move(other.m_handle);
+        if (!m_field) m_field = other.m_field;
+        return *this;
+    }
 
     T* get() const { return m_handle && m_handle->object ? static_cast<T*>(m_handle->object) : nullptr; }
     T& operator*() const { return deref(); }

@@ -223,10 +223,9 @@ private:
             const FieldInfo* field = info.findField(key);
             if (!field) fail(path, "unknown field '" + key + "' of " + info.name);
             field->load(component, JsonFieldSource(*this, *it, path), *field);
+            // The elements of a list field are new Refs; they learn the field's name here.
             field->nameRefs(component, field->name.c_str());
         }
-        // Refs left at their defaults still name their field in a missing-reference line.
-        for (const FieldInfo& field : info.fields) field.nameRefs(component, field.name.c_str());
     }
 
     std::string m_file;
