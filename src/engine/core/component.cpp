@@ -1,5 +1,7 @@
 #include "engine/core/component.h"
 
+#include <cmath>
+
 #include "engine/core/class_info.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -31,6 +33,11 @@ void Component::invoke(std::string_view method, float delaySeconds) {
     if (!target) {
         Log::error("Trying to invoke method " + className() + "." + std::string(method) +
                    " couldn't be called.");
+        return;
+    }
+    if (std::isnan(delaySeconds)) {
+        Log::error("Invoke of " + className() + "." + std::string(method) +
+                   " ignored: the delay is not a number");
         return;
     }
     Engine::current().scheduler().request(*this, *target, delaySeconds);

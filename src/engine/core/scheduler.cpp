@@ -9,8 +9,10 @@
 namespace engine {
 
 void Scheduler::request(Component& target, const MethodInfo& method, float delaySeconds) {
-    m_calls.push_back(
-        {m_now + static_cast<double>(delaySeconds), m_sequence++, m_frame, target.handle(), &method});
+    // A negative delay is a delay of 0: due now, so it can never sort before a call already due now and
+    // hold it up (runDue stops at the first call of this frame).
+    const double delay = std::max(0.0, static_cast<double>(delaySeconds));
+    m_calls.push_back({m_now + delay, m_sequence++, m_frame, target.handle(), &method});
     std::push_heap(m_calls.begin(), m_calls.end(), later);
 }
 
