@@ -12,6 +12,7 @@
 //
 // Field types are read and printed by FieldCodec<F>; engine subsystems specialise it for their own types
 // (assets, bindings) next to those types.
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -39,20 +40,29 @@ struct FieldCodec<bool> {
     static std::string print(bool value) { return toText(value); }
 };
 
+// A whole number that an I can hold; anything else is refused rather than cut down to fit.
+template <class I>
+I readWhole(const FieldSource& src, const char* expected) {
+    if (!src.isInteger()) src.fail(expected);
+    const double wide = src.asNumber();
+    const double lowest = static_cast<double>(std::numeric_limits<I>::min());
+    const double highest = static_cast<double>(std::numeric_limits<I>::max());
+    if (wide < lowest || !(wide < highest + 1.0))
+        src.fail("value " + toText(wide) + " is out of range " + toText(lowest) + " to " + toText(highest));
+    return static_cast<I>(src.asInteger());
+}
+
 template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_integral_v<F> && !std::is_same_v<F, bool>>> {
-    static void read(F& value, const FieldSource& src) {
-        if (!src.isInteger()) src.fail("expected an integer");
-        value = static_cast<F>(src.asInteger());
-    }
+    static void read(F& value, const FieldSource& src) { value = readWhole<F>(src, "expected an integer"); }
     static std::string print(F value) { return toText(static_cast<int>(value)); }
 };
 
 template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_enum_v<F>>> {
     static void read(F& value, const FieldSource& src) {
-        if (!src.isInteger()) src.fail("expected an integer (enumeration value)");
-        value = static_cast<F>(src.asInteger());
+        value = static_cast<F>(
+            readWhole<std::underlying_type_t<F>>(src, "expected an integer (enumeration value)"));
     }
     static std::string print(F value) { return toText(static_cast<int>(value)); }
 };

@@ -1,5 +1,6 @@
 #include "engine/io/scene_loader.h"
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -50,9 +51,10 @@ public:
     bool isBool() const override { return m_value.is_boolean(); }
     bool isNumber() const override { return m_value.is_number(); }
     bool isInteger() const override {
-        return m_value.is_number_integer() ||
-               (m_value.is_number_float() &&
-                m_value.get<double>() == static_cast<double>(static_cast<long long>(m_value.get<double>())));
+        if (m_value.is_number_integer()) return true;
+        if (!m_value.is_number_float()) return false;
+        const double d = m_value.get<double>();
+        return std::isfinite(d) && std::trunc(d) == d;  // whole, whatever its size; codecs check the range
     }
     bool isString() const override { return m_value.is_string(); }
     bool isArray() const override { return m_value.is_array(); }
@@ -247,8 +249,8 @@ Json parse(const std::string& text, const std::string& file) {
     auto guard = [&](int depth, Json::parse_event_t event, Json& parsed) {
         if (depth > kMaxJsonDepth)
             throw LoadError(file + ": $: nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-        if (event == Json::parse_event_t::value && parsed.is_string() &&
-            parsed.get_ref<const std::string&>().size() > kMaxStringBytes)
+        if ((event == Json::parse_event_t::value || event == Json::parse_event_t::key) &&
+            parsed.is_string() && parsed.get_ref<const std::string&>().size() > kMaxStringBytes)
             throw LoadError(file + ": $: a string is longer than " + std::to_string(kMaxStringBytes) +
                             " bytes");
         return true;
