@@ -147,7 +147,7 @@ std::string checkArguments(const ScenarioLine& line) {
 class Run {
 public:
     Run(Host& host, const std::string& file, const ScenarioOptions& options)
-        : m_host(host), m_file(file), m_options(options), m_cursor(Log::lines().size()) {}
+        : m_host(host), m_file(file), m_options(options), m_cursor(host.logStart()) {}
 
     // Returns an empty string on success, else the failure text after "FILE:LINE: ".
     std::string execute(const ScenarioLine& line) {
