@@ -154,11 +154,14 @@ public:
         const auto& a = line.args;
         const std::string& c = line.command;
         if (c == "dt") {
-            m_dt = static_cast<float>(std::stod(a[0]));
+            m_dtAsWritten = std::stod(a[0]);
+            m_dt = static_cast<float>(m_dtAsWritten);
         } else if (c == "frames") {
             runFrames(std::stoll(a[0]));
         } else if (c == "wait") {
-            runFrames(static_cast<long long>(std::ceil(std::stod(a[0]) / m_dt - 1e-6)));
+            // Counted with the frame time as written: 0.02 as a float is a little under 0.02, and
+            // "wait 1" at "dt 0.02" is 50 frames, not 51.
+            runFrames(static_cast<long long>(std::ceil(std::stod(a[0]) / m_dtAsWritten - 1e-6)));
         } else if (c == "load") {
             m_host.queueInput([this, name = a[0]] { m_host.engine().requestLoad(name); });
             runFrames(1);
@@ -417,6 +420,7 @@ private:
     std::string m_file;
     const ScenarioOptions& m_options;
     size_t m_cursor;
+    double m_dtAsWritten = 1.0 / 60.0;
     float m_dt = 1.0f / 60.0f;
     std::vector<ContactSheetPicture> m_pictures;
     size_t m_steps = 0;
