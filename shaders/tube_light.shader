@@ -35,7 +35,11 @@ uniform vec4 _ShadowPlane1;
 uniform float _ShadowPlaneFeather1;
 
 #ifdef VERTEX
-void main() { gl_Position = objectToClip(a_Position); }
+void main() {
+    gl_Position = objectToClip(a_Position);
+    // The proxy may reach past the far plane; its far side pinned there still covers every lit pixel.
+    gl_Position.z = min(gl_Position.z, gl_Position.w);
+}
 #endif
 
 #ifdef FRAGMENT

@@ -1,0 +1,239 @@
+// Area light: a one-sided rectangle of radiance _LightColor (linear), added to the lit image from the G-buffer
+// after the deferred lighting, on the light's proxy cube (drawn inside-out with no depth test, so the camera
+// may stand inside it). Pass 0 is shadowed by the light's depth map, pass 1 is not.
+//
+// Shading with linearly transformed cosines (Heitz, Dupuy, Hill and Neubelt 2016): seen from the shaded
+// point in the frame of its normal (z) and view (in the xz-plane, +x), the rectangle is carried through a
+// lobe's inverse transform M^-1 and the clamped-cosine integral of the result, clipped at the horizon, is
+// that lobe's integral over the rectangle. Diffuse uses Disney's lobe, specular GGX.
+//
+// Lookup tables, 64 x 64, bilinear and clamped: x is the roughness index u (perceptual roughness u / 63,
+// alpha its square), y the view index v with cos(theta_v) = 1 - v / 63; texel centres at (index + 0.5) / 64.
+// The matrix tables hold M^-1 entries 0, 2, 4, 6 in column-major order, that is (m00, m20, m11, m02), with
+// m22 taken as 1. _AmpDiffAmpSpecFresnel holds Disney's directional albedo times pi, GGX's albedo and its
+// Schlick-weighted albedo.
+shader Hidden/AreaLight
+
+glsl
+#include "engine.glsl"
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraGBufferTexture0;
+uniform sampler2D _CameraGBufferTexture1;
+uniform sampler2D _CameraGBufferTexture2;
+uniform vec4 _LightColor;
+uniform mat4 _LightVerts;  // row i: corner i in world space
+uniform sampler2D _TransformInv_Diffuse;
+uniform sampler2D _TransformInv_Specular;
+uniform sampler2D _AmpDiffAmpSpecFresnel;
+
+#ifdef VERTEX
+void main() {
+    gl_Position = objectToClip(a_Position);
+    // The proxy may reach past the far plane; its far side pinned there still covers every lit pixel.
+    gl_Position.z = min(gl_Position.z, gl_Position.w);
+}
+#endif
+
+#ifdef FRAGMENT
+layout(location = 0) out vec4 o_Color;
+
+const float kPi = 3.14159265;
+
+struct Surface {
+    vec3 position;
+    vec3 albedo;
+    vec3 specular;
+    float smoothness;
+    vec3 normal;
+};
+
+// False where nothing was drawn and outside the proxy volume.
+bool readSurface(out Surface s) {
+    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
+    float d = texture(_CameraDepthTexture, uv).r;
+    if (d >= 1.0) return false;
+    s.position = worldPositionFromDepth(uv, d);
+    vec3 local = (_WorldToObject * vec4(s.position, 1.0)).xyz;
+    if (any(greaterThan(abs(local), vec3(0.5)))) return false;
+    s.albedo = texture(_CameraGBufferTexture0, uv).rgb;
+    vec4 spec = texture(_CameraGBufferTexture1, uv);
+    s.specular = spec.rgb;
+    s.smoothness = spec.a;
+    s.normal = normalize(texture(_CameraGBufferTexture2, uv).xyz);
+    return true;
+}
+
+// The arc from a to b (unit vectors) contributes acos(a.b) times the z of their normalised cross product.
+float edgeIntegral(vec3 a, vec3 b) {
+    float x = dot(a, b);
+    // theta / sin(theta); near a vanishing arc its series 1 + (1 - x) / 3 keeps the precision.
+    float thetaOverSin =
+        x > 0.9995 ? 1.0 + (1.0 - x) / 3.0 : acos(clamp(x, -1.0, 1.0)) * inversesqrt(max(1.0 - x * x, 1e-12));
+    return thetaOverSin * (a.x * b.y - a.y * b.x);
+}
+
+// The clamped-cosine integral over the rectangle (corners c, relative to the shaded point, in the lobe
+// frame) carried through `minv`: clipped to z > 0 and summed edge by edge. The back of the light gives a
+// negative sum, which reads as nothing.
+float polygonIntegral(mat3 minv, vec3 c[4]) {
+    vec3 p[4];
+    for (int i = 0; i < 4; ++i) p[i] = minv * c[i];
+    // A convex quad cut by one plane keeps at most five corners.
+    vec3 q[5];
+    int n = 0;
+    for (int i = 0; i < 4; ++i) {
+        vec3 a = p[i];
+        vec3 b = p[i == 3 ? 0 : i + 1];
+        if (a.z > 0.0) q[n++] = a;
+        if ((a.z > 0.0) != (b.z > 0.0)) q[n++] = mix(a, b, a.z / (a.z - b.z));
+    }
+    if (n < 3) return 0.0;
+    float sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += edgeIntegral(normalize(q[i]), normalize(q[i + 1 == n ? 0 : i + 1]));
+    return max(sum / (2.0 * kPi), 0.0);
+}
+
+mat3 inverseTransform(vec4 t) { return mat3(vec3(t.x, 0.0, t.y), vec3(0.0, t.z, 0.0), vec3(t.w, 0.0, 1.0)); }
+
+// The light's contribution at the surface, unshadowed.
+vec3 areaLight(Surface s) {
+    vec3 n = s.normal;
+    vec3 v = normalize(_WorldSpaceCameraPos.xyz - s.position);
+    float nv = clamp(dot(n, v), 0.0, 1.0);
+    vec3 t1 = v - n * dot(n, v);
+    if (dot(t1, t1) < 1e-8) t1 = abs(n.x) < 0.9 ? cross(n, vec3(1.0, 0.0, 0.0)) : cross(n, vec3(0.0, 1.0, 0.0));
+    t1 = normalize(t1);
+    vec3 t2 = cross(n, t1);
+    mat3 toFrame = transpose(mat3(t1, t2, n));
+    mat4 corners = transpose(_LightVerts);
+    vec3 c[4];
+    for (int i = 0; i < 4; ++i) c[i] = toFrame * (corners[i].xyz - s.position);
+
+    vec2 lutUV = (vec2(1.0 - s.smoothness, 1.0 - nv) * 63.0 + 0.5) / 64.0;
+    vec4 amplitudes = texture(_AmpDiffAmpSpecFresnel, lutUV);
+    float diffuse = polygonIntegral(inverseTransform(texture(_TransformInv_Diffuse, lutUV)), c) * amplitudes.r / kPi;
+    float specular = polygonIntegral(inverseTransform(texture(_TransformInv_Specular, lutUV)), c);
+    // Schlick's Fresnel over the lobe; reflectances below 2 % (no specular) lose their grazing rise too.
+    vec3 f0 = s.specular;
+    float f90 = clamp(50.0 * max(f0.r, max(f0.g, f0.b)), 0.0, 1.0);
+    vec3 specularColor = f0 * amplitudes.g + (f90 - f0) * amplitudes.b;
+    return _LightColor.rgb * (s.albedo * diffuse + specularColor * specular);
+}
+#endif
+endglsl
+
+pass Shadowed
+cull front
+ztest always
+zwrite off
+blend one one
+glsl
+#ifdef FRAGMENT
+// The light's depth map, read as raw depths, and how to filter it. Widths are in shadow-map uv units.
+uniform sampler2D _Shadowmap;
+uniform mat4 _ShadowProjectionMatrix;  // world to the shadow camera's clip space
+uniform float _ShadowReceiverWidth;    // half-width of the blocker search next to the light
+uniform float _ShadowReceiverDistanceScale;  // how much wider the search grows at the far end
+uniform vec4 _ShadowLightWidth;        // penumbra filter half-width at the near (x) and far (y) end
+uniform float _ShadowBias;             // in units of the volume's depth
+
+const vec2 kDisc[16] = vec2[16](vec2(-0.9466, -0.1842), vec2(-0.7073, 0.5814), vec2(-0.5524, -0.7513),
+    vec2(-0.4203, 0.0642), vec2(-0.2480, -0.3411), vec2(-0.1557, 0.8853), vec2(-0.0390, -0.9560),
+    vec2(0.0349, 0.3817), vec2(0.1311, -0.5370), vec2(0.2346, -0.0506), vec2(0.3372, 0.6997),
+    vec2(0.4587, -0.8533), vec2(0.5718, 0.2661), vec2(0.6574, -0.3984), vec2(0.8397, 0.5179),
+    vec2(0.9391, -0.1143));
+
+// The shadow camera's depth range, read from its matrix: the matrix is a projection after a rigid
+// transform, so its third row is m22 times the fourth (perspective) plus m23 in w.
+struct ShadowDepth {
+    bool orthographic;
+    float m22;
+    float m23;
+    float near;
+    float far;
+};
+
+ShadowDepth shadowDepth(mat4 rows) {
+    ShadowDepth sd;
+    sd.orthographic = dot(rows[3].xyz, rows[3].xyz) < 0.25;
+    sd.m22 = dot(rows[2].xyz, rows[3].xyz);
+    sd.m23 = rows[2].w - sd.m22 * rows[3].w;
+    sd.near = sd.m23 / (-1.0 - sd.m22);
+    sd.far = sd.m23 / (1.0 - sd.m22);
+    return sd;
+}
+
+// Depth-buffer values as fractions of the volume's depth, 0 on the rectangle and 1 at the far end.
+vec4 linear01(ShadowDepth sd, vec4 d) {
+    if (sd.orthographic) return d;
+    vec4 z = sd.m23 / (d * 2.0 - 1.0 - sd.m22);
+    return (z - sd.near) / (sd.far - sd.near);
+}
+
+// Bilinearly weighted depth comparison of the four texels around uv: 1 lit, 0 shadowed.
+float compareBilinear(ShadowDepth sd, vec2 uv, float z, float res) {
+    vec4 lit = step(vec4(z), linear01(sd, textureGather(_Shadowmap, uv, 0)));
+    vec2 f = fract(uv * res - 0.5);
+    // Gather order: (0, 1), (1, 1), (1, 0), (0, 0).
+    return mix(mix(lit.w, lit.z, f.x), mix(lit.x, lit.y, f.x), f.y);
+}
+
+// Percentage-closer soft shadows: the blockers found in the search region set the penumbra's width
+// (narrower as the receiver nears its blocker), over which the comparisons are averaged.
+float areaLightShadow(vec3 position, vec3 normal) {
+    mat4 rows = transpose(_ShadowProjectionMatrix);
+    ShadowDepth sd = shadowDepth(rows);
+    float res = float(textureSize(_Shadowmap, 0).x);
+    // One texel in world units at the receiver (2 w / (m11 res)); the receiver is lifted off its surface by
+    // two of them, so that a lit surface never shadows itself.
+    float w = (_ShadowProjectionMatrix * vec4(position, 1.0)).w;
+    float texel = 2.0 * w / (length(rows[1].xyz) * res);
+    vec4 clip = _ShadowProjectionMatrix * vec4(position + normal * (2.0 * texel), 1.0);
+    if (clip.w <= 0.0) return 1.0;
+    vec3 ndc = clip.xyz / clip.w;
+    if (any(greaterThan(abs(ndc), vec3(1.0)))) return 1.0;  // outside the light volume: no shadow known
+    vec2 uv = ndc.xy * 0.5 + 0.5;
+    float z = linear01(sd, vec4(ndc.z * 0.5 + 0.5)).x - _ShadowBias;
+
+    float search = _ShadowReceiverWidth * (1.0 + _ShadowReceiverDistanceScale * z);
+    float blockerSum = 0.0;
+    float blockers = 0.0;
+    for (int i = 0; i < 16; ++i) {
+        float b = linear01(sd, vec4(textureLod(_Shadowmap, uv + kDisc[i] * search, 0.0).r)).x;
+        if (b < z) {
+            blockerSum += b;
+            blockers += 1.0;
+        }
+    }
+    if (blockers == 0.0) return 1.0;
+    float blocker = blockerSum / blockers;
+    float width = mix(_ShadowLightWidth.x, _ShadowLightWidth.y, clamp(z, 0.0, 1.0)) *
+                  min((z - blocker) / max(blocker, 1e-3), 1.0);
+    width = clamp(width, 0.5 / res, max(search, 0.5 / res));
+    float lit = 0.0;
+    for (int i = 0; i < 16; ++i) lit += compareBilinear(sd, uv + kDisc[i] * width, z, res);
+    return lit / 16.0;
+}
+
+void main() {
+    Surface s;
+    if (!readSurface(s)) discard;
+    o_Color = vec4(areaLight(s) * areaLightShadow(s.position, s.normal), 0.0);
+}
+#endif
+endglsl
+
+pass Unshadowed
+cull front
+ztest always
+zwrite off
+blend one one
+glsl
+#ifdef FRAGMENT
+void main() {
+    Surface s;
+    if (!readSurface(s)) discard;
+    o_Color = vec4(areaLight(s), 0.0);
+}
+#endif
+endglsl

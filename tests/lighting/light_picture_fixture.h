@@ -1,0 +1,95 @@
+#pragma once
+// Pictures of the light components on llvmpipe: a white Lambertian floor (the y = 0 plane, no specular),
+// seen straight down by an orthographic camera that renders linear values into a float target, so each
+// pixel is a known point of the floor and its value is the light it receives, to compare with values
+// derived by hand.
+#include <memory>
+
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/texture.h"
+#include "render/render_fixture.h"
+
+namespace yingling_test {
+
+class LightPictureTest : public RenderTest {
+protected:
+    static constexpr int kPixels = 64;
+    static constexpr float kHalfView = 2.0f;  // the picture covers x and z in -2..2
+
+    void SetUp() override {
+        RenderTest::SetUp();
+        if (IsSkipped()) return;
+        m_floorMaterial = std::make_unique<engine::Material>(engine::Shader::find("Standard"));
+        m_floorMaterial->setColor("_Color", {1, 1, 1, 1});
+        m_floorMaterial->setColor("_SpecColor", {0, 0, 0, 0});
+        m_floorMaterial->setFloat("_Glossiness", m_floorSmoothness);
+        m_target =
+            std::make_unique<engine::RenderTexture>(kPixels, kPixels, 24, engine::TextureFormat::RGBA32F);
+        m_target->setName("Picture");
+    }
+    void TearDown() override {
+        RenderTest::TearDown();
+        m_target.reset();
+        m_floorMaterial.reset();
+    }
+
+    // An opaque object drawn with the floor's material.
+    engine::GameObject& addSolid(const std::string& name, engine::PrimitiveType shape,
+                                 const engine::Vector3& position, const engine::Vector3& scale = {1, 1, 1}) {
+        engine::GameObject& object = scene().createObject(name);
+        object.transform().setPosition(position);
+        object.transform().setLocalScale(scale);
+        object.addComponent<engine::MeshFilter>().setSharedMesh(engine::Mesh::primitive(shape));
+        object.addComponent<engine::MeshRenderer>().setSharedMaterial(m_floorMaterial.get());
+        return object;
+    }
+    void addFloor() { addSolid("Floor", engine::PrimitiveType::Plane, {0, 0, 0}); }
+
+    template <class Light>
+    Light& addLight(const std::string& name, const engine::Vector3& position, const engine::Vector3& euler) {
+        engine::GameObject& object = scene().createObject(name);
+        object.transform().setPosition(position);
+        object.transform().setEulerAngles(euler);
+        object.addComponent<engine::MeshFilter>();
+        object.addComponent<engine::MeshRenderer>().setSharedMaterial(m_floorMaterial.get());
+        return object.addComponent<Light>();
+    }
+
+    engine::Camera& addTopCamera() {
+        engine::Camera& camera = addCamera({0, 10, 0}, {90, 0, 0});
+        camera.orthographic = true;
+        camera.orthographicSize = kHalfView;
+        camera.nearClipPlane = 1.0f;
+        camera.farClipPlane = 20.0f;
+        camera.setTargetTexture(m_target.get());
+        m_camera = &camera;
+        return camera;
+    }
+
+    // Renders a frame; the linear picture, rows from the bottom.
+    std::vector<engine::Color> render() {
+        renderer().renderFrame();
+        return m_target->readPixels();
+    }
+    static float red(const std::vector<engine::Color>& picture, int x, int y) {
+        return picture[y * kPixels + x].r;
+    }
+
+    // The floor point that pixel (x, y) shows.
+    engine::Vector3 floorPoint(int x, int y) const {
+        const engine::Vector3 p =
+            m_camera->viewportToWorldPoint({(float(x) + 0.5f) / kPixels, (float(y) + 0.5f) / kPixels, 10.0f});
+        return {p.x, 0.0f, p.z};
+    }
+
+    float m_floorSmoothness = 0.0f;
+
+private:
+    std::unique_ptr<engine::Material> m_floorMaterial;
+    std::unique_ptr<engine::RenderTexture> m_target;
+    engine::Camera* m_camera = nullptr;
+};
+
+}  // namespace yingling_test

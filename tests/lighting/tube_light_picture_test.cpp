@@ -1,0 +1,120 @@
+// The tube light on llvmpipe: a white floor lit by a sphere light, a tube and a tube cut by a shadow plane,
+// against values derived by hand (inverse-square falloff, the line integral of cos / d^2, the feather ramp).
+#include <cmath>
+
+#include "TubeLight/Scripts/TubeLight.h"
+#include "lighting/light_picture_fixture.h"
+
+namespace yingling_test {
+namespace {
+
+using namespace engine;
+
+class TubeLightPictureTest : public LightPictureTest {
+protected:
+    // Intensity 1 of white light is a linear colour of 1; a long range leaves the window at practically 1.
+    TubeLight& addTube(const Vector3& position, const Vector3& euler, float length) {
+        TubeLight& light = addLight<TubeLight>("Tube", position, euler);
+        light.m_Intensity = 1;
+        light.m_Range = 100;
+        light.m_Radius = 0.05f;
+        light.m_Length = length;
+        return light;
+    }
+    // The shader's window at distance s beyond the surface, for range R.
+    static float window(float s, float R) {
+        const float x = s * s / (R * R);
+        const float w = std::clamp(1.0f - x * x, 0.0f, 1.0f);
+        return w * w;
+    }
+};
+
+TEST_F(TubeLightPictureTest, SphereLightFallsOffAsTheInverseSquare) {
+    addFloor();
+    addTopCamera();
+    const Vector3 light(0.3f, 1.0f, -0.2f);
+    addTube(light, {0, 0, 0}, 0);
+    const auto picture = render();
+
+    int checked = 0;
+    for (int y = 0; y < kPixels; y += 3)
+        for (int x = 0; x < kPixels; x += 3) {
+            const Vector3 p = floorPoint(x, y);
+            const Vector3 toLight = light - p;
+            const float d = glm::length(toLight);
+            const float expected = (toLight.y / d) / (d * d) * window(d - 0.05f, 100);
+            EXPECT_NEAR(red(picture, x, y), expected, 0.005f * expected + 1e-4f)
+                << "at " << p.x << ", " << p.z;
+            ++checked;
+        }
+    EXPECT_GT(checked, 400);
+}
+
+TEST_F(TubeLightPictureTest, TubeGivesTheMeanOfCosOverDistanceSquaredAlongItsSegment) {
+    addFloor();
+    addTopCamera();
+    const Vector3 centre(0, 0.8f, 0);
+    const float length = 2;
+    addTube(centre, {0, 0, 90}, length);  // local up turned onto the world x axis
+    const auto picture = render();
+
+    // Simpson's rule over the segment, in double precision.
+    auto expected = [&](const Vector3& p) {
+        const int n = 2000;
+        double sum = 0;
+        for (int i = 0; i <= n; ++i) {
+            const double t = double(i) / n;
+            const glm::dvec3 q(double(centre.x) - length * 0.5 + length * t, centre.y, centre.z);
+            const glm::dvec3 l = q - glm::dvec3(p);
+            const double d2 = glm::dot(l, l);
+            const double f = (l.y / std::sqrt(d2)) / d2;
+            sum += f * (i == 0 || i == n ? 1 : (i % 2 ? 4 : 2));
+        }
+        return float(sum / (3.0 * n));
+    };
+    for (int y = 1; y < kPixels; y += 4)
+        for (int x = 1; x < kPixels; x += 4) {
+            const Vector3 p = floorPoint(x, y);
+            const float e = expected(p);
+            EXPECT_NEAR(red(picture, x, y), e, 0.005f * e + 1e-4f) << "at " << p.x << ", " << p.z;
+        }
+}
+
+TEST_F(TubeLightPictureTest, ShadowPlaneCutsTheLightOffBeyondItWithTheFeatherGiven) {
+    addFloor();
+    addTopCamera();
+    const Vector3 light(0, 1, 0);
+    TubeLight& tube = addTube(light, {0, 0, 0}, 0);
+    GameObject& wall = scene().createObject("Wall");
+    wall.transform().setPosition({0.5f, 0, 0});
+    wall.transform().setEulerAngles({0, 90, 0});  // forward +x: the light is cut off for x > 0.5
+    auto& plane = wall.addComponent<TubeLightShadowPlane>();
+    plane.m_Feather = 5;  // fades in over 0.5 behind the plane
+    tube.m_ShadowPlanes[0] = Ref<TubeLightShadowPlane>(&plane);
+    const auto picture = render();
+
+    int beyond = 0, ramp = 0, full = 0;
+    for (int y = 0; y < kPixels; y += 2)
+        for (int x = 0; x < kPixels; ++x) {
+            const Vector3 p = floorPoint(x, y);
+            const Vector3 toLight = light - p;
+            const float d = glm::length(toLight);
+            const float unclipped = (toLight.y / d) / (d * d) * window(d - 0.05f, 100);
+            const float keep = std::clamp((0.5f - p.x) / 0.5f, 0.0f, 1.0f);
+            const float value = red(picture, x, y);
+            if (p.x > 0.5f) {
+                EXPECT_EQ(value, 0.0f) << "at " << p.x;
+                ++beyond;
+            } else {
+                EXPECT_NEAR(value, unclipped * keep, 0.005f * unclipped + 1e-4f)
+                    << "at " << p.x << ", " << p.z;
+                ++(keep < 1 ? ramp : full);
+            }
+        }
+    EXPECT_GT(beyond, 100);
+    EXPECT_GT(ramp, 100);
+    EXPECT_GT(full, 100);
+}
+
+}  // namespace
+}  // namespace yingling_test
