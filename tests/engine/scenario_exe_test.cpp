@@ -1,0 +1,133 @@
+// The yingling executable as CI and bug reports run it: exit status 0/1/2, FILE:LINE messages, --log,
+// --data against a data root with a broken scene file, --autoplay. The fixture data root holds scenes of
+// engine widgets only, so it does not depend on the game's scenes.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "probe.h"
+
+namespace probe {
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class Executable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root.write("scenes/Start.json", R"({"objects":[
+          {"name":"Title","components":[{"type":"Label","text":"萤铃"}]},
+          {"name":"Hint","active":false,"components":[{"type":"Label","text":"hidden"}]}]})");
+        m_root.write("scenes/Level.json", R"({"objects":[{"name":"Ground"}]})");
+        m_root.write("scenes/Broken.json", "{\"objects\": [\n  {\"name\": \"Oops\",,}\n]}");
+        m_root.write(
+            "scenes/Wrong.json",
+            R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"type":"Nope"}]}]}]})");
+    }
+
+    Result run(const std::string& arguments) {
+        const std::string out = m_root.path() + "/run.stdout", err = m_root.path() + "/run.stderr";
+        const std::string command =
+            quoted(YINGLING_EXE) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    }
+    // Writes a scenario and runs it against the fixture data root.
+    Result scenario(const std::string& name, const std::string& text, const std::string& extra = "") {
+        m_root.write(name, text);
+        return run("--scenario " + quoted(path(name)) + " --data " + quoted(m_root.path()) + " " + extra);
+    }
+    std::string path(const std::string& name) const { return m_root.path() + "/" + name; }
+
+    TempDir m_root;
+};
+
+TEST_F(Executable, PassingScenarioExitsZero) {
+    const Result r = scenario("pass.txt",
+                              "# from the title\nframes 2\nexpect scene Start\nexpect field Label.text 萤铃\n"
+                              "expect field Label#1.text hidden\nload Level\nexpect scene Level\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Executable, FailedExpectationExitsOneWithFileLineExpectedGot) {
+    const Result r = scenario("fail.txt", "frames 1\n\nexpect scene Level\nframes 1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(path("fail.txt") + ":3: expected scene Level, got Start\n"), std::string::npos)
+        << r.err;
+}
+
+// The whole file is checked first: a malformed line exits 2 and nothing runs, not even the launch.
+TEST_F(Executable, MalformedLineExitsTwoBeforeRunning) {
+    const std::string log = path("engine.log");
+    const Result r = scenario("bad.txt", "frames 1\nload Level\nexpect frames 3\n", "--log " + quoted(log));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(path("bad.txt") + ":3: unknown command 'expect frames'"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(slurp(log), "");
+}
+
+// A broken scene file: one error line naming the file and the JSON path; the game goes on in the old scene.
+TEST_F(Executable, BrokenSceneFileKeepsTheOldScene) {
+    const std::string log = path("engine.log");
+    const Result r =
+        scenario("broken.txt",
+                 "frames 1\nload Broken\nexpect scene Start\nload Wrong\nframes 5\n"
+                 "expect scene Start\nexpect field Label.text 萤铃\nload Level\nexpect scene Level\n",
+                 "--log " + quoted(log));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string written = slurp(log);
+    std::vector<std::string> errors;
+    std::istringstream lines(written);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("[error] ", 0) == 0) errors.push_back(line);
+    ASSERT_EQ(errors.size(), 2u) << written;
+    EXPECT_NE(errors[0].find(m_root.path() + "/scenes/Broken.json: $: invalid JSON at line 2, column 19"),
+              std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[1].find(m_root.path() + "/scenes/Wrong.json: objects[0].children[0].components[0].type: "
+                                             "unknown component 'Nope'"),
+              std::string::npos)
+        << errors[1];
+    EXPECT_EQ(r.err.find("invalid JSON"), std::string::npos);  // with --log the log goes only to the file
+}
+
+// Without --log the engine log goes to stderr.
+TEST_F(Executable, LogGoesToStderrWithoutLogOption) {
+    const Result r = scenario("stderr.txt", "load Nowhere\nexpect scene Start\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("'Nowhere'"), std::string::npos) << r.err;
+}
+
+TEST_F(Executable, AutoplayPrintsTheStepsOfThePlaythrough) {
+    m_root.write("scenarios/playthrough.txt", "step Title\nframes 2\nstep The end\n");
+    const Result r = run("--autoplay --data " + quoted(m_root.path()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "step 1: Title\nstep 2: The end\n");
+}
+
+TEST_F(Executable, BadCommandLineExitsTwo) {
+    EXPECT_EQ(run("--frobnicate").status, 2);
+    EXPECT_EQ(run("--scenario").status, 2);
+    EXPECT_EQ(run("--scenario " + quoted(path("missing.txt"))).status, 2);
+}
+
+}  // namespace
+}  // namespace probe
