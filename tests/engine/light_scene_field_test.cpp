@@ -7,7 +7,8 @@
 // A light's own type must be settable from a scene file even though "type" names the component class.
 TEST(LightSceneField, DirectionalTypeLoadsFromTheSceneFile) {
     auto scene = engine::SceneLoader::fromText(
-        "T", R"({"objects":[{"name":"Sun","components":[{"type":"Light","lightType":1,"range":4}]}]})", "t.json");
+        "T", R"({"objects":[{"name":"Sun","components":[{"type":"Light","lightType":1,"range":4}]}]})",
+        "t.json");
     ASSERT_NE(scene, nullptr);
     auto* light = scene->find("Sun")->getComponent<engine::Light>();
     ASSERT_NE(light, nullptr);

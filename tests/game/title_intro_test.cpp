@@ -21,6 +21,15 @@ TEST_F(TitleIntro, CapsTheFrameRateAt90AndHidesTheIntroMusic) {
     EXPECT_FALSE(run.object("IntroMusic").activeSelf());
 }
 
+TEST_F(TitleIntro, WithoutAPressNothingMoves) {
+    run.frames(1);
+    const engine::Vector3 home = camera().position();
+    run.seconds(40);
+    EXPECT_EQ(run.sceneName(), "Start");
+    EXPECT_EQ(camera().position(), home);
+    EXPECT_EQ(run.host.engine().scheduler().pending(), 0u);
+}
+
 TEST_F(TitleIntro, StartRemovesBothButtonsForGood) {
     run.frames(1);
     pressStart();
