@@ -13,10 +13,14 @@ build: deps
 test: build
 	ctest --preset release -j $(JOBS)
 
+# Mesa's GL driver leaks a few bytes per context and is unloaded before the leak check runs, so those
+# reports have no symbols to suppress them by: the GPU (render) tests run without the leak check, every
+# other test with it.
 asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS) -LE render
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS) -L render
 
 # Plays in a window when there is a display; headless autoplay with pictures in out/ otherwise.
 play: build
