@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -107,6 +108,37 @@ TEST_F(Executable, BrokenSceneFileKeepsTheOldScene) {
               std::string::npos)
         << errors[1];
     EXPECT_EQ(r.err.find("invalid JSON"), std::string::npos);  // with --log the log goes only to the file
+}
+
+// The game's own data, copied with two of its scene files broken: the title runs, the loads are refused
+// with the copy's file and JSON path, and the game stays on the title.
+TEST_F(Executable, CopyOfTheGameDataWithBrokenSceneFiles) {
+    namespace fs = std::filesystem;
+    const fs::path source = YINGLING_SOURCE_DIR;
+    fs::create_directories(fs::path(m_root.path()) / "game");
+    for (const char* dir : {"scenes", "shaders", "assets"})
+        fs::copy(source / dir, fs::path(m_root.path()) / "game" / dir, fs::copy_options::recursive);
+    const std::string game = m_root.path() + "/game";
+    const std::string main = slurp(game + "/scenes/Main.json");
+    m_root.write("game/scenes/Main.json", main.substr(0, main.size() / 2));
+    std::string main1 = slurp(game + "/scenes/Main1.json");
+    ASSERT_NE(main1.find("\"objects\""), std::string::npos);
+    main1.replace(main1.find("\"objects\""), 9, "\"objectz\"");
+    m_root.write("game/scenes/Main1.json", main1);
+    m_root.write("broken.txt", "frames 1\nload Main\nexpect scene Start\nload Main1\nexpect scene Start\n");
+    const std::string log = path("engine.log");
+    const Result r =
+        run("--scenario " + quoted(path("broken.txt")) + " --data " + quoted(game) + " --log " + quoted(log));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> refusals;
+    std::istringstream lines(slurp(log));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(game + "/scenes/Main") != std::string::npos) refusals.push_back(line);
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_NE(refusals[0].find(game + "/scenes/Main.json: $: invalid JSON at line "), std::string::npos)
+        << refusals[0];
+    EXPECT_NE(refusals[1].find(game + "/scenes/Main1.json: objectz: unknown key"), std::string::npos)
+        << refusals[1];
 }
 
 // Without --log the engine log goes to stderr.
