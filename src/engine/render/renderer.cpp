@@ -11,6 +11,7 @@
 #include "engine/render/material.h"
 #include "engine/render/stb.h"
 #include "engine/render/texture.h"
+#include "engine/ui/ui_renderer.h"
 
 namespace engine::render {
 
@@ -128,6 +129,7 @@ void registerHeadlessRenderer() {
     setHeadlessRendererFactory([](Host&, std::string& error) -> std::unique_ptr<FrameRenderer> {
         auto renderer = Renderer::createHeadless(1280, 720, error);
         if (!renderer) return nullptr;
+        ui::attachUserInterface(*renderer);
         return std::make_unique<HostRenderer>(std::move(renderer));
     });
 }

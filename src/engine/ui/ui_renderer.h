@@ -1,0 +1,68 @@
+#pragma once
+// UiRenderer: draws the current scene's shown widgets, and the touch controls where there is a player,
+// through Dear ImGui over the rendered frame. Glyphs come from the texts the scene holds, whether shown
+// or not, plus whatever scripts set at run time: a text with a glyph not yet baked rebuilds the atlas
+// before the frame draws it.
+//
+// Lives inside the renderer's overlay, with the GL context current for its whole life.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/gpu/imgui_gl.h"
+#include "engine/ui/font_atlas.h"
+
+struct ImGuiContext;
+struct ImDrawList;
+
+namespace engine::render {
+class Renderer;
+}
+
+namespace engine::ui {
+
+class TouchControls;
+class UiInput;
+class UiLayout;
+struct UiElement;
+
+class UiRenderer {
+public:
+    UiRenderer();
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    // What the drawing shows of the pointers and the keyboard focus; both optional, kept by the caller
+    // for as long as this draws.
+    void setInput(const UiInput* input, const TouchControls* controls) {
+        m_input = input;
+        m_controls = controls;
+    }
+
+    // Draws into the bound target, `width` x `height` pixels.
+    void draw(int width, int height);
+
+    FontAtlas& fonts() { return m_fonts; }
+
+private:
+    void requireTexts(float scale);
+    void drawElement(ImDrawList& list, const UiLayout& layout, const UiElement& e);
+    void drawLabel(ImDrawList& list, const UiElement& e, float scale);
+    void drawSlider(ImDrawList& list, const UiElement& e);
+    void drawInputField(ImDrawList& list, const UiElement& e, float scale);
+    void drawTouchControls(ImDrawList& list, int width, int height);
+
+    FontAtlas m_fonts;
+    ImGuiContext* m_context = nullptr;
+    gpu::ImGuiGl m_gl;
+    const UiInput* m_input = nullptr;
+    const TouchControls* m_controls = nullptr;
+    std::set<std::string> m_unknownPictures;
+};
+
+// Draws the UI over every frame of `renderer` from now on.
+void attachUserInterface(render::Renderer& renderer, const UiInput* input = nullptr,
+                         const TouchControls* controls = nullptr);
+
+}  // namespace engine::ui
