@@ -1,23 +1,148 @@
 #include "engine/app/play.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "engine/app/host.h"
+#include "engine/app/play_input.h"
+#include "engine/app/scenario.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/services.h"
+#include "engine/gpu/sdl_window.h"
+#include "engine/io/data_root.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_renderer.h"
 
 namespace engine {
 
-int play() {
-    // Until the window exists this plays the title headless for a few seconds.
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A stall (the window dragged, the machine busy) counts as one long frame, not as a leap through the game.
+constexpr float kLongestFrame = 0.1f;
+
+class WindowRenderer final : public FrameRenderer {
+public:
+    explicit WindowRenderer(std::unique_ptr<render::Renderer> renderer) : m_renderer(std::move(renderer)) {}
+    void renderFrame() override { m_renderer->renderFrame(); }
+    bool screenshot(const std::string& pngPath) override { return m_renderer->screenshot(pngPath); }
+
+private:
+    std::unique_ptr<render::Renderer> m_renderer;
+};
+
+bool hasDisplay() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(variable); value && *value) return true;
+    return false;
+}
+
+int playHeadless(const std::string& why) {
+    std::printf(
+        "yingling: %s; playing the story headless instead (pictures of it: yingling --autoplay --render "
+        "--screenshots DIR)\n",
+        why.c_str());
+    std::fflush(stdout);
+    ScenarioOptions options;
+    options.onProgress = [](const std::string& text) {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    };
+    return runScenarioFile(dataPath("scenarios/playthrough.txt"), options);
+}
+
+void toggleFullscreen(SDL_Window* window) {
+    const bool fullscreen = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Holds frames to the game's cap: sleeps until each frame's due time; after falling behind by more than
+// a frame it starts counting afresh instead of rushing to catch up.
+class FramePacer {
+public:
+    void wait(int cap) {
+        if (cap <= 0) {
+            m_due = Clock::now();
+            return;
+        }
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
+        m_due += period;
+        const auto now = Clock::now();
+        if (m_due < now - period) m_due = now;
+        std::this_thread::sleep_until(m_due);
+    }
+
+private:
+    Clock::time_point m_due = Clock::now();
+};
+
+int playInWindow(std::unique_ptr<gpu::WindowContext> window) {
+    gpu::WindowContext& context = *window;  // owned by the renderer from here on
+    PlayInput input(context.window());      // outlives the host, whose UI drawing reads it
     Host host;
+    std::string error;
+    auto owned = render::Renderer::createWindowed(std::move(window), error);
+    if (!owned) return playHeadless(error);
+    render::Renderer& renderer = *owned;
+    ui::attachUserInterface(renderer, &input.ui(), &input.controls());
+    host.setRenderer(std::make_unique<WindowRenderer>(std::move(owned)));
     host.setPhysics(createPhysics(host));
     host.setAudio(AudioDevice::open(host.engine()));
+    const Clock::time_point launched = Clock::now();
+    host.engine().setUnscaledClock(
+        [launched] { return std::chrono::duration<double>(Clock::now() - launched).count(); });
     if (!host.launch("Start")) return 1;
-    constexpr float kFrameTime = 1.0f / 60.0f;
-    for (int frame = 0; frame < 300 && !Application::quitRequested(); ++frame) host.frame(kFrameTime);
-    std::printf("yingling: played the title headless for 5 s (no window in this build)\n");
-    return 0;
+
+    FramePacer pacer;
+    int swapInterval = -1;
+    Clock::time_point last = Clock::now();
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) return 0;
+            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11 && !event.key.repeat)
+                toggleFullscreen(context.window());
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                const glm::ivec2 size = context.drawableSize();
+                renderer.setSize(size.x, size.y);
+            }
+            input.handle(event, renderer.width(), renderer.height());
+        }
+        // A cap is kept by the pacer, so the display's refresh must not hold frames back as well.
+        const int cap = Application::targetFrameRate();
+        if (const int interval = cap > 0 ? 0 : 1; interval != swapInterval) {
+            context.setSwapInterval(interval);
+            swapInterval = interval;
+        }
+        const Clock::time_point now = Clock::now();
+        const float deltaTime =
+            std::clamp(std::chrono::duration<float>(now - last).count(), 1e-4f, kLongestFrame);
+        last = now;
+        host.queueInput([&] { input.apply(host, renderer.width(), renderer.height()); });
+        host.frame(deltaTime);
+        if (Application::quitRequested()) return 0;
+        pacer.wait(cap);
+    }
+}
+
+}  // namespace
+
+int play() {
+    if (!hasDisplay()) return playHeadless("no display");
+    std::string error;
+    auto window = gpu::WindowContext::create("萤铃 Yingling", 1280, 720, error);
+    if (!window) return playHeadless(error);
+    const int status = playInWindow(std::move(window));
+    SDL_Quit();
+    return status;
 }
 
 }  // namespace engine

@@ -173,8 +173,9 @@ void UiRenderer::draw(int width, int height) {
     m_gl.newFrame();
     ImGui::NewFrame();
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
-    for (const UiElement& e : layout.elements()) drawElement(list, layout, e);
+    // Under the scene's UI: a panel that opens covers the controls.
     if (TouchControls::shownIn(scene)) drawTouchControls(list, width, height);
+    for (const UiElement& e : layout.elements()) drawElement(list, layout, e);
     ImGui::Render();
     m_gl.render(ImGui::GetDrawData());
 }
