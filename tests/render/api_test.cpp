@@ -106,6 +106,21 @@ TEST(ShaderFiles, ParseErrorsNameFileAndLine) {
     }
 }
 
+TEST(ShaderFiles, DriverMessagesPointAtTheFileAndLine) {
+    const std::vector<std::string> sources = {"shaders/a.shader", "shaders/include/engine.glsl"};
+    struct Case {
+        const char* message;
+        const char* located;
+    };
+    for (const Case c : {Case{"0:12(5): error: `x' undeclared", "shaders/a.shader:12: error: `x' undeclared"},
+                         Case{"ERROR: 1:40: 'foo' : no such function",
+                              "shaders/include/engine.glsl:40: 'foo' : no such function"},
+                         Case{"link: error: vertex shader lacks `main'",
+                              "shaders/a.shader:1: link: error: vertex shader lacks `main'"},
+                         Case{"7:3(1): error: odd", "shaders/a.shader:3: error: odd"}})
+        EXPECT_EQ(render::locateMessage(c.message, sources, "shaders/a.shader"), c.located);
+}
+
 TEST(ShaderFiles, PassesTagsStatesKeywordsAndQueue) {
     std::string error;
     auto file = render::parseShaderFile("t.shader", R"(shader Test/Full // a comment

@@ -1,6 +1,7 @@
 #include "engine/render/compute.h"
 
-#include <regex>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/render/texture.h"
@@ -125,13 +126,16 @@ glm::ivec3 ComputeShader::getKernelThreadGroupSizes(int kernel) {
         if (auto at = text.find("KERNEL_" + m_file.kernels[static_cast<std::size_t>(kernel)]);
             at != std::string::npos)
             from = at;
-    static const std::regex layout(
-        R"(local_size_x\s*=\s*(\d+)(?:\s*,\s*local_size_y\s*=\s*(\d+))?(?:\s*,\s*local_size_z\s*=\s*(\d+))?)");
-    std::smatch m;
-    const std::string rest = text.substr(from);
-    if (!std::regex_search(rest, m, layout)) return glm::ivec3(1);
-    auto value = [&](int i) { return m[i].matched ? std::stoi(m[i].str()) : 1; };
-    return {value(1), value(2), value(3)};
+    const std::size_t start = text.find("local_size_x", from);
+    if (start == std::string::npos) return glm::ivec3(1);
+    const std::string layout = text.substr(start, text.find(')', start) - start);
+    auto value = [&](const char* name) {
+        const std::size_t at = layout.find(name);
+        if (at == std::string::npos) return 1;
+        std::size_t i = layout.find_first_not_of(" \t=", at + std::strlen(name));
+        return i == std::string::npos ? 1 : std::atoi(layout.c_str() + i);
+    };
+    return {value("local_size_x"), value("local_size_y"), value("local_size_z")};
 }
 
 void ComputeShader::setVectorArray(int id, std::span<const Vector4> values) {

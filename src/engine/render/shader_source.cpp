@@ -1,8 +1,8 @@
 #include "engine/render/shader_source.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "engine/io/data_root.h"
@@ -210,20 +210,32 @@ std::optional<ShaderFile> loadShaderFile(const std::string& path, std::string& e
 
 namespace {
 
+// The file named by a line `#include "name"`, or nothing for any other line.
+std::string includedName(const std::string& line) {
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#') return {};
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0) return {};
+    const std::size_t open = line.find('"', i + 7);
+    const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (close == std::string::npos || line.find_first_not_of(" \t", i + 7) != open) return {};
+    if (line.find_first_not_of(" \t\r", close + 1) != std::string::npos) return {};
+    return line.substr(open + 1, close - open - 1);
+}
+
 // Expands #include lines, marking every change of file with #line so messages point at the right place.
 bool appendExpanded(const std::string& text, int firstLine, const std::string& file, AssembledStage& out,
                     int depth) {
     const int sourceIndex = static_cast<int>(out.sources.size());
     out.sources.push_back(file);
     out.text += "#line " + std::to_string(firstLine) + " " + std::to_string(sourceIndex) + "\n";
-    static const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\"\s*$)");
     std::istringstream in(text);
     std::string line;
     int lineNo = firstLine - 1;
     while (std::getline(in, line)) {
         ++lineNo;
-        std::smatch m;
-        if (!std::regex_match(line, m, include)) {
+        const std::string included = includedName(line);
+        if (included.empty()) {
             out.text += line;
             out.text += '\n';
             continue;
@@ -237,19 +249,19 @@ bool appendExpanded(const std::string& text, int firstLine, const std::string& f
         fs::path found;
         const fs::path shaders = dataPath("shaders");
         for (const fs::path& candidate :
-             {here / m[1].str(), here / "include" / m[1].str(), here.parent_path() / "include" / m[1].str(),
-              shaders / "include" / m[1].str(), shaders / m[1].str()})
+             {here / included, here / "include" / included, here.parent_path() / "include" / included,
+              shaders / "include" / included, shaders / included})
             if (fs::exists(candidate)) {
                 found = candidate;
                 break;
             }
         bool ok = false;
-        const std::string included = found.empty() ? std::string() : readFile(found.string(), ok);
+        const std::string content = found.empty() ? std::string() : readFile(found.string(), ok);
         if (!ok) {
-            out.error = file + ":" + std::to_string(lineNo) + ": cannot include \"" + m[1].str() + "\"";
+            out.error = file + ":" + std::to_string(lineNo) + ": cannot include \"" + included + "\"";
             return false;
         }
-        if (!appendExpanded(included, 1, found.lexically_normal().string(), out, depth + 1)) return false;
+        if (!appendExpanded(content, 1, found.lexically_normal().string(), out, depth + 1)) return false;
         out.text += "#line " + std::to_string(lineNo + 1) + " " + std::to_string(sourceIndex) + "\n";
     }
     return true;
@@ -289,12 +301,31 @@ AssembledStage assembleStage(const ShaderFile& file, const ShaderPassSource* pas
 
 std::string locateMessage(const std::string& message, const std::vector<std::string>& sources,
                           const std::string& fallbackFile) {
-    static const std::regex located(R"((?:ERROR:\s*)?(\d+):(\d+)(?:\(\d+\))?:\s*(.*))");
-    std::smatch m;
-    if (std::regex_search(message, m, located)) {
-        const std::size_t index = std::stoul(m[1].str());
+    // Drivers write "S:L(C): text" (Mesa) or "ERROR: S:L: text" (glslang): source number, line, column.
+    auto isDigit = [&](std::size_t at) {
+        return at < message.size() && std::isdigit(static_cast<unsigned char>(message[at]));
+    };
+    auto digitsEnd = [&](std::size_t at) {
+        while (isDigit(at)) ++at;
+        return at;
+    };
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (!isDigit(i) || (i > 0 && isDigit(i - 1))) continue;
+        const std::size_t sourceEnd = digitsEnd(i);
+        if (sourceEnd >= message.size() || message[sourceEnd] != ':' || !isDigit(sourceEnd + 1)) continue;
+        const std::size_t lineEnd = digitsEnd(sourceEnd + 1);
+        std::size_t rest = lineEnd;
+        if (rest < message.size() && message[rest] == '(') {
+            rest = message.find(')', rest);
+            if (rest == std::string::npos) continue;
+            ++rest;
+        }
+        if (rest >= message.size() || message[rest] != ':') continue;
+        rest = message.find_first_not_of(' ', rest + 1);
+        const std::size_t index = std::stoul(message.substr(i, sourceEnd - i));
         const std::string& file = index < sources.size() ? sources[index] : fallbackFile;
-        return file + ":" + m[2].str() + ": " + m[3].str();
+        return file + ":" + message.substr(sourceEnd + 1, lineEnd - sourceEnd - 1) + ": " +
+               (rest == std::string::npos ? std::string() : message.substr(rest));
     }
     return fallbackFile + ":1: " + message;
 }
