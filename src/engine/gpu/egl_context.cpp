@@ -39,7 +39,8 @@ public:
     ~EglContext() override {
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(m_display, m_context);
-        eglTerminate(m_display);
+        // The display stays initialised: terminating it unloads the driver, whose allocations then show as
+        // leaks without a name, and the next context would load it again.
     }
     bool makeCurrent() override {
         return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
