@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         engine::Log::clear();
         engine::render::resetGlobals();
-        m_renderer = std::make_unique<engine::render::Renderer>(engine::render::makeNullDevice(), 64, 64);
+        m_renderer = std::make_unique<engine::render::Renderer>(makeDevice(), 64, 64);
         m_engine = std::make_unique<engine::Engine>();
         m_engine->setSceneFactory(
             [](const std::string& name) { return std::make_unique<engine::Scene>(name); });
@@ -36,6 +36,9 @@ protected:
         m_engine->setStage(engine::FrameStage::Render, [this] { m_renderer->renderFrame(); });
         m_material = std::make_unique<engine::Material>(engine::Shader::find("Standard"));
     }
+    // The device the renderer runs on; the null device unless a test needs another.
+    virtual std::unique_ptr<engine::render::Device> makeDevice() { return engine::render::makeNullDevice(); }
+
     void TearDown() override {
         m_engine.reset();  // the lights go first and hand their temporaries back
         m_renderer.reset();

@@ -5,6 +5,8 @@
 // derived by hand.
 #include <memory>
 
+#include "engine/core/engine.h"
+
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -68,8 +70,9 @@ protected:
         return camera;
     }
 
-    // Renders a frame; the linear picture, rows from the bottom.
+    // Runs a frame (the components' updates) and renders it; the linear picture, rows from the bottom.
     std::vector<engine::Color> render() {
+        engine::Engine::current().frame(1.0f / 60.0f);
         renderer().renderFrame();
         return m_target->readPixels();
     }
