@@ -36,10 +36,18 @@ void sceneFrame(benchmark::State& state, const char* scene) {
     engine::Host host;
     if (!host.launch(scene)) return state.SkipWithError("the scene does not load");
     host.frame(0.02f);  // starts every component once, as a played frame would
+    engine::render::stats() = {};
     for (auto _ : state) {
         renderer()->renderFrame();
         renderer()->device().finish();
     }
+    // What one frame of the scene draws.
+    const engine::render::RenderStats& s = engine::render::stats();
+    const double frames = double(state.iterations());
+    state.counters["draws"] = double(s.draws) / frames;
+    state.counters["lights"] = double(s.lights) / frames;
+    state.counters["cameras"] = double(s.cameras) / frames;
+    state.counters["buffers"] = double(s.commandBuffers) / frames;
 }
 BENCHMARK_CAPTURE(sceneFrame, Start, "Start")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sceneFrame, Main, "Main")->Unit(benchmark::kMillisecond);
