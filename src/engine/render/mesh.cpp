@@ -23,11 +23,6 @@ Bounds Bounds::transformed(const Matrix4x4& m) const {
     return {c, e};
 }
 
-bool Bounds::intersects(const Bounds& other) const {
-    const Vector3 lo = min(), hi = max(), olo = other.min(), ohi = other.max();
-    return lo.x <= ohi.x && hi.x >= olo.x && lo.y <= ohi.y && hi.y >= olo.y && lo.z <= ohi.z && hi.z >= olo.z;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Mesh
 

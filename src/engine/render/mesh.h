@@ -29,7 +29,6 @@ struct Bounds {
     void encapsulate(const Vector3& point);
     // The axis-aligned box around these bounds carried through `m`.
     Bounds transformed(const Matrix4x4& m) const;
-    bool intersects(const Bounds& other) const;
 };
 
 enum class PrimitiveType { Sphere, Capsule, Cylinder, Cube, Plane, Quad };

@@ -12,6 +12,7 @@ namespace engine {
 void RenderSettings::describe(Describe<RenderSettings>& d) {
     d.field("ambientLight", &RenderSettings::ambientLight);
     d.field("ambientIntensity", &RenderSettings::ambientIntensity).min(0);
+    d.field("skyMaterial", &RenderSettings::skyMaterial);
 }
 YINGLING_COMPONENT_NAMED(RenderSettings, RenderSettings);
 
@@ -22,7 +23,9 @@ RenderSettings* RenderSettings::current() {
 
 Material* RenderSettings::skybox() {
     if (!Engine::exists() || !Engine::current().hasScene()) return nullptr;
-    const std::string& name = Engine::current().scene().skyMaterial();
+    std::string name = Engine::current().scene().skyMaterial();
+    if (name.empty())
+        if (const RenderSettings* settings = current()) name = settings->skyMaterial;
     if (name.empty()) {
         static Material* fallback = [] {
             Shader* shader = Shader::find("Skybox/Gradient");

@@ -227,12 +227,6 @@ render::BoundTexture RenderTexture::bind() {
     return {colorHandle(), m_sampler, m_desc.dimension, m_desc.format};
 }
 
-render::BoundTexture RenderTexture::bindDepth() {
-    render::SamplerDesc sampler = m_sampler;
-    sampler.compareDepth = false;
-    return {depthHandle(), sampler, TextureDimension::Tex2D, TextureFormat::Depth};
-}
-
 std::vector<Color> RenderTexture::readPixels(int mip) {
     const render::TextureHandle handle = colorHandle();
     if (!handle) return {};

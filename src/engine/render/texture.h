@@ -123,7 +123,6 @@ public:
     render::TextureHandle colorHandle();
     render::TextureHandle depthHandle();
     render::BoundTexture bind() override;
-    render::BoundTexture bindDepth();
 
     // The whole level read back: 4 floats per texel, rows from the bottom, slices one after another.
     std::vector<Color> readPixels(int mip = 0);
