@@ -137,6 +137,50 @@ endglsl
     EXPECT_EQ(target.readPixels()[1], Color(1.0f, 0.0f, 0.0f, 2.0f));
 }
 
+TEST_F(GpuResourcesTest, ImmediateQuadCoversTheTargetInClipSpace) {
+    // The full-target quad the area light's blur draws: corners in clip space, v = 0 along y = +1. Rows of
+    // a target run from the bottom, so its top row (y = +1) gets v = 0 and its bottom row v = 1.
+    auto shader = Shader::fromSource("test/uv.shader", R"(shader Test/UV
+pass P
+cull off
+ztest always
+zwrite off
+glsl
+#include "engine.glsl"
+VARYING vec2 v_uv;
+#ifdef VERTEX
+void main() { v_uv = a_TexCoord; gl_Position = objectToClip(a_Position); }
+#endif
+#ifdef FRAGMENT
+layout(location = 0) out vec4 o_Color;
+void main() { o_Color = vec4(v_uv, 0.0, 1.0); }
+#endif
+endglsl
+)");
+    ASSERT_TRUE(shader);
+    Material material(shader.get());
+    RenderTexture target(4, 4, 0, TextureFormat::RGBA32F);
+    Graphics::setRenderTarget(&target);
+    EXPECT_EQ(RenderTexture::active(), &target);
+    ASSERT_TRUE(material.setPass(0));
+    Immediate::begin(Immediate::Mode::Quads);
+    Immediate::texCoord2(0, 0);
+    Immediate::vertex3(-1, 1, 0);
+    Immediate::texCoord2(0, 1);
+    Immediate::vertex3(-1, -1, 0);
+    Immediate::texCoord2(1, 1);
+    Immediate::vertex3(1, -1, 0);
+    Immediate::texCoord2(1, 0);
+    Immediate::vertex3(1, 1, 0);
+    Immediate::end();
+    const std::vector<Color> out = target.readPixels();
+    ASSERT_EQ(out.size(), 16u);
+    EXPECT_NEAR(out[0].x, 0.125f, 1e-6f);  // bottom-left texel centre
+    EXPECT_NEAR(out[0].y, 0.875f, 1e-6f);
+    EXPECT_NEAR(out[15].x, 0.875f, 1e-6f);  // top-right
+    EXPECT_NEAR(out[15].y, 0.125f, 1e-6f);
+}
+
 TEST_F(GpuResourcesTest, TemporaryHandedBackIsReusedAtTheNextUpdate) {
     // The lighting components hand a temporary back at their next update and take one of the same kind:
     // the pool lends the same texture again instead of making a new one.

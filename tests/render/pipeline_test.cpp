@@ -151,6 +151,22 @@ endglsl
     EXPECT_EQ(renderAndRead(16, 16).r, srgbByte(0.25f));
 }
 
+TEST_F(PipelineTest, PropertyBlockOverridesTheSharedMaterialForOneRenderer) {
+    // Two quads share one material; the right one's block gives it its own emission.
+    addCamera({0, 0, 0});
+    addSurface(PrimitiveType::Quad, {-0.5f, 0, 2}, {0, 0, 0, 1}, {0.25f, 0.25f, 0.25f, 1});
+    GameObject& right = addSurface(PrimitiveType::Quad, {0.5f, 0, 2}, {0, 0, 0, 1}, {0.25f, 0.25f, 0.25f, 1});
+    auto* renderer = right.getComponent<MeshRenderer>();
+    renderer->setSharedMaterial(m_materials.front().get());
+    MaterialPropertyBlock block;
+    block.setColor("_EmissionColor", {0.5f, 0.0f, 0.0f, 1.0f});
+    renderer->setPropertyBlock(block);
+    this->renderer().renderFrame();
+    EXPECT_EQ(pixel(10, 16), glm::ivec4(srgbByte(0.25f), srgbByte(0.25f), srgbByte(0.25f), 255));
+    EXPECT_EQ(pixel(22, 16), glm::ivec4(srgbByte(0.5f), 0, 0, 255));
+    EXPECT_EQ(m_materials.front()->getColor("_EmissionColor"), Color(0.25f, 0.25f, 0.25f, 1));
+}
+
 TEST_F(PipelineTest, RenderedFrameCountAdvancesOncePerFrame) {
     addCamera({0, 0, 0});
     addCamera({0, 0, 1}).depth = 1;
