@@ -12,7 +12,7 @@ public:
     virtual bool makeCurrent() = 0;
     // Shows the default framebuffer (windows); headless contexts have nothing to show.
     virtual void swapBuffers() = 0;
-    // Whether the default framebuffer is the context's own (a window) rather than an offscreen one.
+    // Whether there is a window to show finished frames in.
     virtual bool hasWindow() const = 0;
 };
 

@@ -540,7 +540,8 @@ public:
         height = std::max(1, height);
         if (width == m_backSize.x && height == m_backSize.y) return;
         m_backSize = {width, height};
-        if (m_context->hasWindow()) return;
+        // The frame is drawn offscreen in both cases, so pictures can be read back after a window has
+        // shown (and invalidated) its own back buffer.
         if (m_backFbo) glDeleteFramebuffers(1, &m_backFbo);
         if (m_backColor) glDeleteTextures(1, &m_backColor);
         if (m_backDepth) glDeleteRenderbuffers(1, &m_backDepth);
@@ -557,8 +558,8 @@ public:
 
     void setRenderTarget(const RenderTargetSetup& setup) override {
         if (setup.backbuffer) {
-            glBindFramebuffer(GL_FRAMEBUFFER, m_context->hasWindow() ? 0 : m_backFbo);
-            // The final pass encodes sRGB itself; a window's sRGB-capable framebuffer must not encode again.
+            glBindFramebuffer(GL_FRAMEBUFFER, m_backFbo);
+            // The final pass encodes sRGB itself.
             glDisable(GL_FRAMEBUFFER_SRGB);
             glViewport(0, 0, m_backSize.x, m_backSize.y);
             return;
@@ -653,13 +654,23 @@ public:
 
     std::vector<std::uint8_t> readBackbuffer() override {
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(m_backSize.x) * m_backSize.y * 4);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_context->hasWindow() ? 0 : m_backFbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFbo);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, m_backSize.x, m_backSize.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     }
 
-    void present() override { m_context->swapBuffers(); }
+    void present() override {
+        if (!m_context->hasWindow()) return;
+        // A window's own framebuffer may be sRGB-capable: the copy must not encode again.
+        glDisable(GL_FRAMEBUFFER_SRGB);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, m_backSize.x, m_backSize.y, 0, 0, m_backSize.x, m_backSize.y,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_backFbo);
+        m_context->swapBuffers();
+    }
     void finish() override { glFinish(); }
 
 private:

@@ -8,7 +8,8 @@
 
 namespace engine::gpu {
 
-// Takes the context; the device draws into an offscreen frame unless the context has a window.
+// Takes the context. The device's default target is an offscreen frame; present() shows it in the context's
+// window, if it has one.
 // Null with `error` set when the context is not OpenGL 4.5 core.
 std::unique_ptr<render::Device> createGlDevice(std::unique_ptr<Context> context, std::string& error);
 
