@@ -1,0 +1,131 @@
+// FogLight's capture of a directional light's shadow for the fog (see FogLight.h).
+#include <algorithm>
+#include <bit>
+#include <string>
+
+#include "VolumetricFog/Scripts/FogLight.h"
+#include "engine/core/log.h"
+#include "engine/render/graphics.h"
+#include "engine/render/light.h"
+
+namespace {
+// The chain assumes the engine's directional shadow map size.
+constexpr int kLightShadowmapSize = 4096;
+constexpr int kPassDownscaleShadowmap = 4;
+constexpr int kPassDownscaleMoments = 5;
+
+std::unique_ptr<engine::Material> makeHiddenMaterial(engine::Shader* shader) {
+    if (!shader) engine::Log::error("Missing shader");
+    auto material = std::make_unique<engine::Material>(shader);
+    material->setHideFlags(engine::HideFlags::HideAndDontSave);
+    return material;
+}
+}  // namespace
+
+int FogLight::directionalShadowmapSize(TextureSize res) {
+    return std::min(static_cast<int>(res), 2048);
+}
+
+int FogLight::directionalDownscaleSteps(TextureSize res) {
+    const int ratio = kLightShadowmapSize / std::max(1, directionalShadowmapSize(res));
+    return ratio < 1 ? 0 : std::bit_width(static_cast<unsigned>(ratio)) - 1;  // log2, truncated
+}
+
+void FogLight::InitDirectionalShadowmap() {
+    if (m_BufGrabShadowmap || !m_Shadows) return;
+    Init();
+    if (m_Type != Type::Directional) return;
+    engine::Light& light = *this->light();
+
+    m_BufGrabShadowmap = std::make_unique<engine::CommandBuffer>("Grab shadowmap for Volumetric Fog");
+    light.addCommandBuffer(engine::LightEvent::AfterShadowMap, m_BufGrabShadowmap.get());
+    m_BufGrabShadowParams = std::make_unique<engine::CommandBuffer>("Grab shadow params for Volumetric Fog");
+    light.addCommandBuffer(engine::LightEvent::BeforeScreenspaceMask, m_BufGrabShadowParams.get());
+
+    // A missing shader is logged here; the material then draws nothing and the fog sees an unwritten map.
+    m_BlurShadowmapMaterial = makeHiddenMaterial(m_BlurShadowmapShader.get());
+    m_CopyShadowParamsMaterial = makeHiddenMaterial(m_CopyShadowParamsShader.get());
+}
+
+void FogLight::UpdateDirectionalShadowmap() {
+    InitDirectionalShadowmap();
+    if (m_BufGrabShadowmap) m_BufGrabShadowmap->clear();
+    if (m_BufGrabShadowParams) m_BufGrabShadowParams->clear();
+    if (!m_Shadows) return;
+    Init();
+    if (m_Type != Type::Directional) return;
+
+    if (!m_ShadowParamsCB) m_ShadowParamsCB = std::make_unique<engine::ComputeBuffer>(1, kShadowParamsStride);
+    engine::Graphics::setRandomWriteTarget(2, *m_ShadowParamsCB);
+    // One point, no mesh: the copy shader writes the light's shadow parameters into random-write target 2
+    // when the light reaches its screen-space shadow mask, so they never pass through the CPU.
+    m_BufGrabShadowParams->drawProcedural(engine::Matrix4x4(1.0f), m_CopyShadowParamsMaterial.get(), 0,
+                                          engine::render::Topology::Points, 1);
+
+    const int w = directionalShadowmapSize(m_ShadowmapRes);
+    const int steps = directionalDownscaleSteps(m_ShadowmapRes);
+
+    // The light's shadow map is the active target here; read its depths, not depth comparisons.
+    m_BufGrabShadowmap->setShadowSamplingMode(engine::BuiltinRenderTextureType::CurrentActive,
+                                              engine::ShadowSamplingMode::RawDepth);
+
+    ReleaseTemporary(m_Shadowmap);
+    engine::RenderTexture* shadowmap =
+        engine::RenderTexture::getTemporary(w, w, 0, engine::TextureFormat::RG16F);
+    shadowmap->setFilterMode(engine::FilterMode::Bilinear);
+    shadowmap->setWrapMode(engine::WrapMode::Clamp);
+    m_Shadowmap = engine::Ref<engine::RenderTexture>(shadowmap);
+
+    if (temp.size() != static_cast<std::size_t>(std::max(0, steps - 1)))
+        temp.assign(std::max(0, steps - 1), 0);
+
+    // The chain's intermediate temporaries are reclaimed by the engine once the buffer has run.
+    int size = 2048;
+    for (int i = 0; i < steps; ++i) {
+        m_BufGrabShadowmap->setGlobalVector("_TexelSize",
+                                            engine::Vector4(0.5f / size, 0.5f / size, 0.0f, 0.0f));
+        engine::RenderTargetIdentifier target(shadowmap);
+        if (i < steps - 1) {
+            temp[i] = engine::Shader::propertyToID("ShadowmapDownscaleTemp" + std::to_string(i));
+            m_BufGrabShadowmap->getTemporaryRT(temp[i], size, size, 0, engine::FilterMode::Bilinear,
+                                               engine::TextureFormat::RG16F);
+            target = engine::RenderTargetIdentifier(temp[i]);
+        }
+        if (i == 0) {
+            m_BufGrabShadowmap->setGlobalTexture("_DirShadowmap",
+                                                 engine::BuiltinRenderTextureType::CurrentActive);
+            m_BufGrabShadowmap->blit(engine::BuiltinRenderTextureType::None, target,
+                                     m_BlurShadowmapMaterial.get(), kPassDownscaleShadowmap);
+        } else {
+            m_BufGrabShadowmap->blit(engine::RenderTargetIdentifier(temp[i - 1]), target,
+                                     m_BlurShadowmapMaterial.get(), kPassDownscaleMoments);
+        }
+        size /= 2;
+    }
+}
+
+bool FogLight::SetUpDirectionalShadowmapForSampling(bool shadows, engine::ComputeShader& cs, int kernel) {
+    if (!shadows || !m_ShadowParamsCB || !m_Shadowmap) {
+        cs.setFloat("_DirLightShadows", 0.0f);
+        return false;
+    }
+    cs.setFloat("_DirLightShadows", 1.0f);
+    cs.setBuffer(kernel, "_ShadowParams", m_ShadowParamsCB.get());
+    cs.setTexture(kernel, "_DirectionalShadowmap", m_Shadowmap.get());
+    return true;
+}
+
+void FogLight::CleanupDirectionalShadowmap() {
+    if (m_BufGrabShadowmap) m_BufGrabShadowmap->clear();
+    if (m_BufGrabShadowParams) m_BufGrabShadowParams->clear();
+    if (m_ShadowParamsCB) {
+        m_ShadowParamsCB->release();
+        m_ShadowParamsCB.reset();
+    }
+}
+
+void FogLight::ReleaseTemporary(engine::Ref<engine::RenderTexture>& rt) {
+    if (!rt || !rt->isTemporary()) return;
+    engine::RenderTexture::releaseTemporary(rt.get());
+    rt = engine::Ref<engine::RenderTexture>();
+}

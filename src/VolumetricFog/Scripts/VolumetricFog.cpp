@@ -1,0 +1,560 @@
+#include "VolumetricFog/Scripts/VolumetricFog.h"
+
+#include <algorithm>
+#include <span>
+
+#include "AreaLight/Scripts/AreaLight.h"
+#include "LightManager/Scripts/LightManager.h"
+#include "MinValueAttribute/MinValueAttribute.h"
+#include "TubeLight/Scripts/TubeLight.h"
+#include "VolumetricFog/Scripts/FogEllipsoid.h"
+#include "VolumetricFog/Scripts/FogLight.h"
+#include "Wind/Scripts/Wind.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/services.h"
+#include "engine/core/transform.h"
+#include "engine/render/device_access.h"
+#include "engine/render/graphics.h"
+#include "engine/render/light.h"
+
+// The records are shared byte for byte with the inject kernel (shaders/VolumetricFog/FogRecords.glsl).
+static_assert(sizeof(VolumetricFog::PointLightParams) == 32);
+static_assert(sizeof(VolumetricFog::TubeLightParams) == 48);
+static_assert(sizeof(VolumetricFog::TubeLightShadowPlaneParams) == 48);
+static_assert(sizeof(VolumetricFog::AreaLightParams) == 96);
+static_assert(sizeof(VolumetricFog::FogEllipsoidParams) == 64);
+
+namespace {
+constexpr int kPointLightStride = sizeof(VolumetricFog::PointLightParams);
+constexpr int kTubeLightStride = sizeof(VolumetricFog::TubeLightParams);
+constexpr int kTubeLightShadowPlaneStride = sizeof(VolumetricFog::TubeLightShadowPlaneParams);
+constexpr int kAreaLightStride = sizeof(VolumetricFog::AreaLightParams);
+constexpr int kFogEllipsoidStride = sizeof(VolumetricFog::FogEllipsoidParams);
+
+// An upload array that is empty or of the wrong length becomes a zeroed one of the right length.
+std::vector<float>& sized(std::vector<float>& array, std::size_t length) {
+    if (array.size() != length) array.assign(length, 0.0f);
+    return array;
+}
+
+template <class Record>
+std::vector<Record>& sizedRecords(std::vector<Record>& records, int count) {
+    if (records.size() != static_cast<std::size_t>(count))
+        records.assign(static_cast<std::size_t>(count), Record{});
+    return records;
+}
+
+template <class Record>
+void upload(engine::ComputeBuffer& buffer, const std::vector<Record>& records) {
+    buffer.setData(std::as_bytes(std::span<const Record>(records)));
+}
+
+float inverseSquare(float value) {
+    return 1.0f / (value * value);
+}
+
+int countOf(const std::unique_ptr<engine::ComputeBuffer>& buffer) {
+    return buffer ? buffer->count() : 0;
+}
+}  // namespace
+
+const engine::Vector2 VolumetricFog::frustumUVs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+float VolumetricFog::frustumRays[16] = {};
+
+VolumetricFog::VolumetricFog() = default;
+VolumetricFog::~VolumetricFog() = default;
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] frame hooks
+
+engine::Camera* VolumetricFog::cam() {
+    if (!m_Camera) m_Camera = engine::Ref<engine::Camera>(gameObject().getComponent<engine::Camera>());
+    return m_Camera.get();
+}
+
+float VolumetricFog::nearClip() const {
+    return std::max(0.0f, m_NearClip);
+}
+
+float VolumetricFog::farClip() {
+    return std::min(cam()->farClipPlane, m_FarClipMax);
+}
+
+bool VolumetricFog::CheckSupport() {
+    return engine::render::activeDevice().info().supportsCompute;
+}
+
+std::string VolumetricFog::GetUnsupportedErrorMessage() {
+    const engine::render::DeviceInfo& info = engine::render::activeDevice().info();
+    return "Volumetric Fog requires compute shaders and this platform doesn't support them. Disabling. \n"
+           "Detected device type: " +
+           info.deviceType + ", version: " + info.deviceVersion;
+}
+
+void VolumetricFog::onPreRender() {
+    FogLight* directional = GetDirectionalLight();
+    m_DirectionalLight = engine::Ref<FogLight>(directional);
+    if (directional) directional->UpdateDirectionalShadowmap();
+}
+
+void VolumetricFog::onPostRender() {
+    VolumetricFogInForward(false);
+}
+
+void VolumetricFog::onRenderImage(engine::RenderTexture& source, engine::RenderTexture& destination) {
+    if (!CheckSupport()) {
+        engine::Log::error(GetUnsupportedErrorMessage());
+        engine::Graphics::blit(&source, &destination);
+        setEnabled(false);
+        return;
+    }
+    if (m_Debug) {
+        DebugDisplay(source, destination);
+        return;
+    }
+    if (!hasKernels()) {
+        engine::Graphics::blit(&source, &destination);
+        return;
+    }
+    Scatter();
+    InitMaterial(m_ApplyToOpaqueMaterial, m_ApplyToOpaqueShader.get());
+    if (!m_ApplyToOpaqueMaterial) {
+        // "Missing shader" is said by InitMaterial; with nothing to composite the image passes through, and
+        // the keyword stays off so that transparent geometry does not fog itself over an unfogged image.
+        engine::Graphics::blit(&source, &destination);
+        return;
+    }
+    m_ApplyToOpaqueMaterial->setTexture("_MainTex", &source);
+    SetUpGlobalFogSamplingUniforms(source.width(), source.height());
+    engine::Graphics::blit(&source, &destination, m_ApplyToOpaqueMaterial.get(), -1);
+    VolumetricFogInForward(true);
+}
+
+bool VolumetricFog::hasKernels() {
+    if (m_InjectLightingAndDensity && m_Scatter) return true;
+    if (!m_LoggedMissingKernels) {
+        engine::Log::error("VolumetricFog on '" + gameObject().path() +
+                           "': " + (m_InjectLightingAndDensity ? "m_Scatter" : "m_InjectLightingAndDensity") +
+                           " has no compute shader; the image passes through unfogged");
+        m_LoggedMissingKernels = true;
+    }
+    return false;
+}
+
+void VolumetricFog::Scatter() {
+    SetUpForScatter(0);
+    m_InjectLightingAndDensity->dispatch(0, m_VolumeResolution.x / m_InjectNumThreads.x,
+                                         m_VolumeResolution.y / m_InjectNumThreads.y,
+                                         m_VolumeResolution.z / m_InjectNumThreads.z);
+    m_Scatter->setTexture(0, "_VolumeInject", m_VolumeInject.get());
+    m_Scatter->setTexture(0, "_VolumeScatter", m_VolumeScatter.get());
+    // One thread per column of cells; each walks the depth slices itself.
+    m_Scatter->dispatch(0, m_VolumeResolution.x / m_ScatterNumThreads.x,
+                        m_VolumeResolution.y / m_ScatterNumThreads.y, 1);
+}
+
+void VolumetricFog::SetUpGlobalFogSamplingUniforms(int width, int height) {
+    engine::Shader::setGlobalTexture("_VolumeScatter", m_VolumeScatter.get());
+    engine::Shader::setGlobalVector(
+        "_Screen_TexelSize",
+        engine::Vector4(1.0f / width, 1.0f / height, static_cast<float>(width), static_cast<float>(height)));
+    engine::Shader::setGlobalVector("_VolumeScatter_TexelSize",
+                                    engine::Vector4(1.0f / m_VolumeResolution.x, 1.0f / m_VolumeResolution.y,
+                                                    1.0f / m_VolumeResolution.z, 0.0f));
+    engine::Shader::setGlobalFloat("_CameraFarOverMaxFar", cam()->farClipPlane / farClip());
+    engine::Shader::setGlobalFloat("_NearOverFarClip", nearClip() / farClip());
+}
+
+void VolumetricFog::DebugDisplay(engine::RenderTexture& source, engine::RenderTexture& destination) {
+    InitMaterial(m_DebugMaterial, m_DebugShader.get());
+    if (!m_DebugMaterial) {
+        engine::Graphics::blit(&source, &destination);
+        return;
+    }
+    m_DebugMaterial->setTexture("_VolumeInject", m_VolumeInject.get());
+    m_DebugMaterial->setTexture("_VolumeScatter", m_VolumeScatter.get());
+    m_DebugMaterial->setFloat("_Z", m_Z);
+    m_DebugMaterial->setTexture("_MainTex", &source);
+    engine::Graphics::blit(&source, &destination, m_DebugMaterial.get(), -1);
+}
+
+void VolumetricFog::InitMaterial(std::unique_ptr<engine::Material>& material, engine::Shader* shader) {
+    if (material) return;
+    if (!shader) {
+        engine::Log::error("Missing shader");
+        return;
+    }
+    material = std::make_unique<engine::Material>(shader);
+    material->setHideFlags(engine::HideFlags::HideAndDontSave);
+}
+
+void VolumetricFog::VolumetricFogInForward(bool enable) {
+    if (enable)
+        engine::Shader::enableKeyword(kKeyword);
+    else
+        engine::Shader::disableKeyword(kKeyword);
+}
+
+FogLight* VolumetricFog::GetDirectionalLight() {
+    for (const engine::Ref<FogLight>& entry : LightManager<FogLight>::Get()) {
+        FogLight* fogLight = entry.get();
+        if (fogLight && fogLight->type() == LightOverride::Type::Directional && fogLight->isOn())
+            return fogLight;
+    }
+    return nullptr;
+}
+
+void VolumetricFog::onDisable() {
+    Cleanup();
+}
+
+void VolumetricFog::onDestroy() {
+    Cleanup();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] inject set-up
+
+void VolumetricFog::SanitizeInput() {
+    m_GlobalDensityMult = std::max(m_GlobalDensityMult, 0.0f);
+    m_ConstantFog = std::max(m_ConstantFog, 0.0f);
+    m_HeightFogAmount = std::max(m_HeightFogAmount, 0.0f);
+}
+
+void VolumetricFog::SetUpForScatter(int kernel) {
+    engine::ComputeShader& cs = *m_InjectLightingAndDensity;
+    SanitizeInput();
+    InitResources();
+    SetFrustumRays();
+
+    // One unit of fog amount has extinction _Density over a 1/128 of the volume's depth.
+    cs.setFloat("_Density", (farClip() - nearClip()) * 0.01f * (m_GlobalDensityMult * 0.128f));
+    cs.setFloat("_Intensity", m_GlobalIntensityMult);
+    cs.setFloat("_Anisotropy", m_Anisotropy);
+    cs.setTexture(kernel, "_VolumeInject", m_VolumeInject.get());
+    cs.setTexture(kernel, "_Noise", m_Noise.get());
+
+    std::vector<float>& fogParams = sized(m_fogParams, 4);
+    fogParams[0] = m_ConstantFog;
+    fogParams[1] = m_HeightFogExponent;
+    fogParams[2] = m_HeightFogOffset;
+    fogParams[3] = m_HeightFogAmount;
+    cs.setFloats("_FogParams", fogParams);
+
+    cs.setFloat("_NoiseFogAmount", m_NoiseFogAmount);
+    cs.setFloat("_NoiseFogScale", m_NoiseFogScale);
+
+    const Wind* wind = m_Wind.get();
+    cs.setFloat("_WindSpeed", wind ? wind->m_Speed : 0.0f);
+    const engine::Vector3 windDir = wind ? wind->transform().forward() : engine::Vector3(0.0f, 0.0f, 1.0f);
+    std::vector<float>& windDirArray = sized(m_windDir, 3);
+    windDirArray[0] = windDir.x;
+    windDirArray[1] = windDir.y;
+    windDirArray[2] = windDir.z;
+    cs.setFloats("_WindDir", windDirArray);
+
+    cs.setFloat("_Time", engine::Time::time());
+    cs.setFloat("_NearOverFarClip", nearClip() / farClip());
+
+    const float ambient = m_AmbientLightIntensity * 0.1f;
+    std::vector<float>& ambientLight = sized(m_ambientLight, 3);
+    ambientLight[0] = m_AmbientLightColor.r * ambient;
+    ambientLight[1] = m_AmbientLightColor.g * ambient;
+    ambientLight[2] = m_AmbientLightColor.b * ambient;
+    cs.setFloats("_AmbientLight", ambientLight);
+
+    SetUpPointLightBuffers(kernel);
+    SetUpTubeLightBuffers(kernel);
+    SetUpAreaLightBuffers(kernel);
+    SetUpFogEllipsoidBuffers(kernel);
+    SetUpDirectionalLight(kernel);
+}
+
+void VolumetricFog::SetFrustumRays() {
+    engine::Camera& camera = *cam();
+    const float f = farClip();
+    const engine::Vector3 p = camera.transform().position();
+    for (int i = 0; i < 4; ++i) {
+        const engine::Vector3 w = camera.viewportToWorldPoint(engine::Vector3(frustumUVs[i], f));
+        frustumRays[4 * i + 0] = w.x - p.x;
+        frustumRays[4 * i + 1] = w.y - p.y;
+        frustumRays[4 * i + 2] = w.z - p.z;
+        frustumRays[4 * i + 3] = 0.0f;
+    }
+    m_InjectLightingAndDensity->setVector("_CameraPos", engine::Vector4(p, 0.0f));
+    m_InjectLightingAndDensity->setFloats("_FrustumRays", frustumRays);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] light records
+
+void VolumetricFog::SetUpPointLightBuffers(int kernel) {
+    engine::ComputeShader& cs = *m_InjectLightingAndDensity;
+    const int n = countOf(m_PointLightParamsCB);
+    cs.setFloat("_PointLightsCount", static_cast<float>(n));
+    if (n == 0) {
+        cs.setBuffer(kernel, "_PointLights", m_DummyCB.get());
+        return;
+    }
+    std::vector<PointLightParams>& records = sizedRecords(m_PointLightParams, n);
+    int i = 0;
+    for (const engine::Ref<FogLight>& entry : LightManager<FogLight>::Get()) {
+        FogLight* fl = entry.get();
+        if (!fl || fl->type() != LightOverride::Type::Point || !fl->isOn()) continue;
+        if (i == n) break;  // counted by InitResources with the same rules in this call
+        const engine::Light& light = *fl->light();
+        PointLightParams& r = records[static_cast<std::size_t>(i)];
+        r.pos = light.transform().position();
+        r.range = inverseSquare(light.range * fl->m_RangeMult);
+        r.color = engine::Vector3(light.color) * light.intensity * fl->m_IntensityMult;
+        ++i;
+    }
+    upload(*m_PointLightParamsCB, records);
+    cs.setBuffer(kernel, "_PointLights", m_PointLightParamsCB.get());
+}
+
+void VolumetricFog::SetUpTubeLightBuffers(int kernel) {
+    engine::ComputeShader& cs = *m_InjectLightingAndDensity;
+    const int n = countOf(m_TubeLightParamsCB);
+    cs.setFloat("_TubeLightsCount", static_cast<float>(n));
+    if (n == 0) {
+        cs.setBuffer(kernel, "_TubeLights", m_DummyCB.get());
+        cs.setBuffer(kernel, "_TubeLightShadowPlanes", m_DummyCB.get());
+        return;
+    }
+    std::vector<TubeLightParams>& records = sizedRecords(m_TubeLightParams, n);
+    std::vector<TubeLightShadowPlaneParams>& planes = sizedRecords(m_TubeLightShadowPlaneParams, n);
+    int i = 0;
+    for (const engine::Ref<FogLight>& entry : LightManager<FogLight>::Get()) {
+        FogLight* fl = entry.get();
+        if (!fl || fl->type() != LightOverride::Type::Tube || !fl->isOn()) continue;
+        if (i == n) break;
+        TubeLight& tube = *fl->tubeLight();
+        const engine::Vector3 p = tube.transform().position();
+        const engine::Vector3 u = tube.transform().up();
+        TubeLightParams& r = records[static_cast<std::size_t>(i)];
+        r.start = p + tube.m_Length * (0.5f * u);
+        r.range = inverseSquare(tube.m_Range * fl->m_RangeMult);
+        r.end = p - tube.m_Length * (0.5f * u);
+        r.radius = tube.m_Radius;
+        r.color = engine::Vector3(tube.m_Color) * tube.m_Intensity * fl->m_IntensityMult;
+
+        const auto& spp = tube.GetShadowPlaneParams(sppArr);
+        TubeLightShadowPlaneParams& s = planes[static_cast<std::size_t>(i)];
+        s.plane0 = spp[0].plane;
+        s.plane1 = spp[1].plane;
+        s.feather0 = spp[0].feather;
+        s.feather1 = spp[1].feather;
+        ++i;
+    }
+    upload(*m_TubeLightParamsCB, records);
+    upload(*m_TubeLightShadowPlaneParamsCB, planes);
+    cs.setBuffer(kernel, "_TubeLights", m_TubeLightParamsCB.get());
+    cs.setBuffer(kernel, "_TubeLightShadowPlanes", m_TubeLightShadowPlaneParamsCB.get());
+}
+
+void VolumetricFog::SetUpAreaLightBuffers(int kernel) {
+    engine::ComputeShader& cs = *m_InjectLightingAndDensity;
+    const int n = countOf(m_AreaLightParamsCB);
+    cs.setFloat("_AreaLightsCount", static_cast<float>(n));
+    if (n == 0) {
+        cs.setBuffer(kernel, "_AreaLights", m_DummyCB.get());
+        cs.setTexture(kernel, "_AreaLightShadowmap", engine::Texture2D::white());
+        return;
+    }
+    std::vector<AreaLightParams>& records = sizedRecords(m_AreaLightParams, n);
+    // One area light at a time shadows the fog: the last qualifying one in enumeration order.
+    int shadowed = -1;
+    int i = 0;
+    for (const engine::Ref<FogLight>& entry : LightManager<FogLight>::Get()) {
+        FogLight* fl = entry.get();
+        if (!fl || fl->type() != LightOverride::Type::Area || !fl->isOn()) continue;
+        if (i == n) break;
+        AreaLight& area = *fl->areaLight();
+        AreaLightParams& r = records[static_cast<std::size_t>(i)];
+        r.mat = area.GetProjectionMatrix(true);
+        r.pos = area.GetPosition();
+        r.color = engine::Vector3(area.m_Color) * area.m_Intensity * fl->m_IntensityMult;
+        r.bounded = fl->m_Bounded ? 1.0f : 0.0f;
+        if (fl->m_Shadows) {
+            if (engine::RenderTexture* map = area.GetBlurredShadowmap()) {
+                cs.setTexture(kernel, "_AreaLightShadowmap", map);
+                cs.setFloat("_ESMExponentAreaLight", fl->m_ESMExponent);
+                shadowed = i;
+            }
+        }
+        ++i;
+    }
+    upload(*m_AreaLightParamsCB, records);
+    cs.setBuffer(kernel, "_AreaLights", m_AreaLightParamsCB.get());
+    if (shadowed >= 0) {
+        cs.setFloat("_ShadowedAreaLightIndex", static_cast<float>(shadowed));
+    } else {
+        // Past the last record, so the kernel finds no shadowed light.
+        cs.setFloat("_ShadowedAreaLightIndex", static_cast<float>(LightManager<FogLight>::Get().size()));
+        cs.setTexture(kernel, "_AreaLightShadowmap", engine::Texture2D::white());
+    }
+}
+
+void VolumetricFog::SetUpFogEllipsoidBuffers(int kernel) {
+    engine::ComputeShader& cs = *m_InjectLightingAndDensity;
+    const auto included = [](const engine::Ref<FogEllipsoid>& entry) {
+        const FogEllipsoid* e = entry.get();
+        return e && e->enabled() && e->gameObject().activeSelf();
+    };
+    const auto& registered = LightManager<FogEllipsoid>::Get();
+    const int n = static_cast<int>(std::count_if(registered.begin(), registered.end(), included));
+    cs.setFloat("_FogEllipsoidsCount", static_cast<float>(n));
+    if (n == 0) {
+        cs.setBuffer(kernel, "_FogEllipsoids", m_DummyCB.get());
+        return;
+    }
+    std::vector<FogEllipsoidParams>& records = sizedRecords(m_FogEllipsoidParams, n);
+    int i = 0;
+    for (const engine::Ref<FogEllipsoid>& entry : registered) {
+        if (!included(entry)) continue;
+        const FogEllipsoid& e = *entry;
+        FogEllipsoidParams& r = records[static_cast<std::size_t>(i)];
+        r.pos = e.transform().position();
+        r.radius = e.m_Radius * e.m_Radius;
+        r.axis = -e.transform().up();
+        r.stretch = 1.0f / e.m_Stretch - 1.0f;
+        r.density = e.m_Density;
+        r.noiseAmount = e.m_NoiseAmount;
+        r.noiseSpeed = e.m_NoiseSpeed;
+        r.noiseScale = e.m_NoiseScale;
+        r.feather = 1.0f - e.m_Feather;
+        r.blend = e.m_Blend == FogEllipsoid::Blend::Additive ? 0.0f : 1.0f;
+        ++i;
+    }
+    // The buffer holds one element per registered ellipsoid, possibly more than n; the kernel reads n.
+    upload(*m_FogEllipsoidParamsCB, records);
+    cs.setBuffer(kernel, "_FogEllipsoids", m_FogEllipsoidParamsCB.get());
+}
+
+void VolumetricFog::SetUpDirectionalLight(int kernel) {
+    engine::ComputeShader& cs = *m_InjectLightingAndDensity;
+    std::vector<float>& color = sized(m_dirLightColor, 3);
+    std::vector<float>& dir = sized(m_dirLightDir, 3);
+    FogLight* fl = m_DirectionalLight.get();
+    if (!fl) {
+        std::fill(color.begin(), color.end(), 0.0f);
+        cs.setFloats("_DirLightColor", color);
+        return;
+    }
+    fl->SetUpDirectionalShadowmapForSampling(fl->m_Shadows, cs, kernel);
+    const engine::Light& light = *fl->light();
+    const engine::Vector3 c = engine::Vector3(light.color) * (light.intensity * fl->m_IntensityMult);
+    const engine::Vector3 forward = light.transform().forward();
+    for (int k = 0; k < 3; ++k) {
+        color[static_cast<std::size_t>(k)] = c[k];
+        dir[static_cast<std::size_t>(k)] = forward[k];
+    }
+    cs.setFloats("_DirLightColor", color);
+    cs.setFloats("_DirLightDir", dir);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] resources
+
+void VolumetricFog::InitResources() {
+    InitVolume(m_VolumeInject);
+    InitVolume(m_VolumeScatter);
+
+    int points = 0, tubes = 0, areas = 0;
+    for (const engine::Ref<FogLight>& entry : LightManager<FogLight>::Get()) {
+        FogLight* fl = entry.get();
+        if (!fl || !fl->isOn()) continue;
+        switch (fl->type()) {
+            case LightOverride::Type::Point:
+                ++points;
+                break;
+            case LightOverride::Type::Tube:
+                ++tubes;
+                break;
+            case LightOverride::Type::Area:
+                ++areas;
+                break;
+            default:
+                break;
+        }
+    }
+    CreateBuffer(m_PointLightParamsCB, points, kPointLightStride);
+    CreateBuffer(m_TubeLightParamsCB, tubes, kTubeLightStride);
+    CreateBuffer(m_TubeLightShadowPlaneParamsCB, tubes, kTubeLightShadowPlaneStride);
+    CreateBuffer(m_AreaLightParamsCB, areas, kAreaLightStride);
+    CreateBuffer(m_FogEllipsoidParamsCB, static_cast<int>(LightManager<FogEllipsoid>::Get().size()),
+                 kFogEllipsoidStride);
+    CreateBuffer(m_DummyCB, 1, 4);
+}
+
+void VolumetricFog::InitVolume(std::unique_ptr<engine::RenderTexture>& volume) {
+    if (volume) return;
+    engine::RenderTextureDescriptor d;
+    d.width = m_VolumeResolution.x;
+    d.height = m_VolumeResolution.y;
+    d.volumeDepth = m_VolumeResolution.z;
+    d.dimension = engine::TextureDimension::Tex3D;
+    d.colorFormat = engine::TextureFormat::RGBA16F;
+    d.depthBufferBits = 0;
+    d.enableRandomWrite = true;
+    volume = std::make_unique<engine::RenderTexture>(d);
+    volume->setHideFlags(engine::HideFlags::HideAndDontSave);
+    // Sampled across the screen's edges and the first and last slices: clamped, or the far side bleeds in.
+    volume->setWrapMode(engine::WrapMode::Clamp);
+    volume->setFilterMode(engine::FilterMode::Bilinear);
+    volume->create();
+}
+
+void VolumetricFog::CreateBuffer(std::unique_ptr<engine::ComputeBuffer>& buffer, int count, int stride) {
+    if (buffer && buffer->count() == count) return;
+    ReleaseComputeBuffer(buffer);
+    if (count < 1) return;
+    buffer = std::make_unique<engine::ComputeBuffer>(count, stride);
+}
+
+void VolumetricFog::ReleaseComputeBuffer(std::unique_ptr<engine::ComputeBuffer>& buffer) {
+    if (!buffer) return;
+    buffer->release();
+    buffer.reset();
+}
+
+void VolumetricFog::Cleanup() {
+    m_VolumeInject.reset();
+    m_VolumeScatter.reset();
+    ReleaseComputeBuffer(m_PointLightParamsCB);
+    ReleaseComputeBuffer(m_TubeLightParamsCB);
+    ReleaseComputeBuffer(m_TubeLightShadowPlaneParamsCB);
+    ReleaseComputeBuffer(m_AreaLightParamsCB);
+    ReleaseComputeBuffer(m_FogEllipsoidParamsCB);
+    ReleaseComputeBuffer(m_DummyCB);
+}
+
+void VolumetricFog::describe(engine::Describe<VolumetricFog>& d) {
+    d.field("m_DebugShader", &VolumetricFog::m_DebugShader);
+    d.field("m_InjectLightingAndDensity", &VolumetricFog::m_InjectLightingAndDensity);
+    d.field("m_Scatter", &VolumetricFog::m_Scatter);
+    d.field("m_ApplyToOpaqueShader", &VolumetricFog::m_ApplyToOpaqueShader);
+    d.field("m_Noise", &VolumetricFog::m_Noise);
+    d.field("m_Debug", &VolumetricFog::m_Debug);
+    d.field("m_Z", &VolumetricFog::m_Z);
+    MinValueAttribute(0.1f).annotate(d.field("m_NearClip", &VolumetricFog::m_NearClip));
+    MinValueAttribute(0.1f).annotate(d.field("m_FarClipMax", &VolumetricFog::m_FarClipMax));
+    d.field("m_GlobalDensityMult", &VolumetricFog::m_GlobalDensityMult);
+    d.field("m_Density", &VolumetricFog::m_GlobalDensityMult);  // the field's former key
+    d.field("m_ConstantFog", &VolumetricFog::m_ConstantFog);
+    d.field("m_HeightFogAmount", &VolumetricFog::m_HeightFogAmount);
+    d.field("m_HeightFogExponent", &VolumetricFog::m_HeightFogExponent);
+    d.field("m_HeightFogOffset", &VolumetricFog::m_HeightFogOffset);
+    d.field("m_NoiseFogAmount", &VolumetricFog::m_NoiseFogAmount);
+    d.field("m_NoiseFogScale", &VolumetricFog::m_NoiseFogScale);
+    d.field("m_Wind", &VolumetricFog::m_Wind);
+    d.field("m_Anisotropy", &VolumetricFog::m_Anisotropy);
+    d.field("m_GlobalIntensityMult", &VolumetricFog::m_GlobalIntensityMult);
+    d.field("m_Intensity", &VolumetricFog::m_GlobalIntensityMult);  // the field's former key
+    MinValueAttribute(0).annotate(
+        d.field("m_AmbientLightIntensity", &VolumetricFog::m_AmbientLightIntensity));
+    d.field("m_AmbientLightColor", &VolumetricFog::m_AmbientLightColor);
+}
+YINGLING_COMPONENT(VolumetricFog);

@@ -1,0 +1,188 @@
+#pragma once
+// VolumetricFog: one camera's volumetric fog. Each frame it fills a camera-aligned grid of 160 x 90 x 128
+// cells with density and in-scattered light (the inject kernel), integrates the grid front to back along
+// the view depth (the scatter kernel) and composites the result over the opaque image by depth (the apply
+// pass). It then switches the global keyword "VOLUMETRIC_FOG" on, so that transparent geometry drawn after
+// it samples the same volume, and off again once the camera has finished.
+//
+// The lights and ellipsoids come from the scene's registries (LightManager<FogLight>, LightManager<
+// FogEllipsoid>) as GPU records whose layouts are shared byte for byte with the inject kernel
+// (shaders/VolumetricFog/FogRecords.glsl). Volumes, buffers and materials are made on first need, owned here,
+// and released when the component is disabled or destroyed.
+//
+// Sections of VolumetricFog.cpp: [SECTION] frame hooks, [SECTION] inject set-up, [SECTION] light records,
+// [SECTION] resources.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TubeLight/Scripts/TubeLightShadowPlane.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/io/describe.h"
+#include "engine/render/camera.h"
+#include "engine/render/compute.h"
+#include "engine/render/material.h"
+#include "engine/render/render_callbacks.h"
+#include "engine/render/shader.h"
+#include "engine/render/texture.h"
+
+class FogLight;
+class Wind;
+
+class VolumetricFog : public engine::Component, public engine::RenderCallbacks, public engine::ImageEffect {
+public:
+    struct Vector3i {
+        Vector3i(int x, int y, int z) : x(x), y(y), z(z) {}
+        int x, y, z;
+    };
+
+    // -- GPU records: 32-bit floats, packed without gaps; padding stays 0 --------------------------------
+    struct PointLightParams {
+        engine::Vector3 pos{0.0f};
+        float range = 0.0f;  // 1 / (range x range mult)^2
+        engine::Vector3 color{0.0f};
+        float padding = 0.0f;
+    };
+    struct TubeLightParams {
+        engine::Vector3 start{0.0f};
+        float range = 0.0f;
+        engine::Vector3 end{0.0f};
+        float radius = 0.0f;
+        engine::Vector3 color{0.0f};
+        float padding = 0.0f;
+    };
+    struct TubeLightShadowPlaneParams {
+        engine::Vector4 plane0{0.0f};
+        engine::Vector4 plane1{0.0f};
+        float feather0 = 0.0f;
+        float feather1 = 0.0f;
+        float padding0 = 0.0f;
+        float padding1 = 0.0f;
+    };
+    struct AreaLightParams {
+        engine::Matrix4x4 mat{0.0f};  // column after column
+        engine::Vector4 pos{0.0f};
+        engine::Vector3 color{0.0f};
+        float bounded = 0.0f;
+    };
+    struct FogEllipsoidParams {
+        engine::Vector3 pos{0.0f};
+        float radius = 0.0f;  // squared
+        engine::Vector3 axis{0.0f};
+        float stretch = 0.0f;  // 1 / stretch - 1
+        float density = 0.0f;
+        float noiseAmount = 0.0f;
+        float noiseSpeed = 0.0f;
+        float noiseScale = 0.0f;
+        float feather = 0.0f;  // 1 - feather
+        float blend = 0.0f;    // 0 additive, 1 multiplicative
+        float padding1 = 0.0f;
+        float padding2 = 0.0f;
+    };
+
+    // -- stored in the scene ------------------------------------------------------------------------------
+    engine::Ref<engine::Shader> m_DebugShader;
+    engine::Ref<engine::ComputeShader> m_InjectLightingAndDensity;
+    engine::Ref<engine::ComputeShader> m_Scatter;
+    engine::Ref<engine::Shader> m_ApplyToOpaqueShader;
+    engine::Ref<engine::Texture2D> m_Noise;
+    bool m_Debug = false;
+    float m_Z = 1.0f;
+    float m_NearClip = 0.1f;
+    float m_FarClipMax = 100.0f;
+    float m_GlobalDensityMult = 1.0f;
+    float m_ConstantFog = 0.0f;
+    float m_HeightFogAmount = 0.0f;
+    float m_HeightFogExponent = 0.0f;
+    float m_HeightFogOffset = 0.0f;
+    float m_NoiseFogAmount = 0.0f;
+    float m_NoiseFogScale = 1.0f;
+    engine::Ref<Wind> m_Wind;
+    float m_Anisotropy = 0.0f;
+    float m_GlobalIntensityMult = 1.0f;
+    float m_AmbientLightIntensity = 0.0f;
+    engine::Color m_AmbientLightColor{1.0f, 1.0f, 1.0f, 1.0f};
+
+    VolumetricFog();
+    ~VolumetricFog() override;
+
+    engine::Camera* cam();
+    float nearClip() const;
+    float farClip();
+
+    static bool CheckSupport();
+    static std::string GetUnsupportedErrorMessage();
+
+    static constexpr const char* kKeyword = "VOLUMETRIC_FOG";
+
+    static void describe(engine::Describe<VolumetricFog>& d);
+
+protected:
+    void onDisable() override;
+    void onDestroy() override;
+    void onPreRender() override;
+    void onPostRender() override;
+    bool imageEffectOpaque() const override { return true; }
+    void onRenderImage(engine::RenderTexture& source, engine::RenderTexture& destination) override;
+
+private:
+    void Scatter();
+    void SetUpForScatter(int kernel);
+    void SanitizeInput();
+    void InitResources();
+    void InitVolume(std::unique_ptr<engine::RenderTexture>& volume);
+    static void CreateBuffer(std::unique_ptr<engine::ComputeBuffer>& buffer, int count, int stride);
+    static void ReleaseComputeBuffer(std::unique_ptr<engine::ComputeBuffer>& buffer);
+    void SetFrustumRays();
+    void SetUpGlobalFogSamplingUniforms(int width, int height);
+    void DebugDisplay(engine::RenderTexture& source, engine::RenderTexture& destination);
+    static void InitMaterial(std::unique_ptr<engine::Material>& material, engine::Shader* shader);
+    static void VolumetricFogInForward(bool enable);
+    FogLight* GetDirectionalLight();
+    void Cleanup();
+
+    void SetUpPointLightBuffers(int kernel);
+    void SetUpTubeLightBuffers(int kernel);
+    void SetUpAreaLightBuffers(int kernel);
+    void SetUpFogEllipsoidBuffers(int kernel);
+    void SetUpDirectionalLight(int kernel);
+
+    // Without both kernels there is no fog to draw; said once, and the image passes through.
+    bool hasKernels();
+
+    std::unique_ptr<engine::Material> m_DebugMaterial;
+    std::unique_ptr<engine::Material> m_ApplyToOpaqueMaterial;
+    Vector3i m_InjectNumThreads{16, 2, 16};
+    Vector3i m_ScatterNumThreads{32, 2, 1};
+    std::unique_ptr<engine::RenderTexture> m_VolumeInject;
+    std::unique_ptr<engine::RenderTexture> m_VolumeScatter;
+    Vector3i m_VolumeResolution{160, 90, 128};
+    engine::Ref<engine::Camera> m_Camera;
+
+    std::vector<PointLightParams> m_PointLightParams;
+    std::unique_ptr<engine::ComputeBuffer> m_PointLightParamsCB;
+    std::vector<TubeLightParams> m_TubeLightParams;
+    std::unique_ptr<engine::ComputeBuffer> m_TubeLightParamsCB;
+    std::vector<TubeLightShadowPlaneParams> m_TubeLightShadowPlaneParams;
+    std::unique_ptr<engine::ComputeBuffer> m_TubeLightShadowPlaneParamsCB;
+    std::vector<AreaLightParams> m_AreaLightParams;
+    std::unique_ptr<engine::ComputeBuffer> m_AreaLightParamsCB;
+    std::vector<FogEllipsoidParams> m_FogEllipsoidParams;
+    std::unique_ptr<engine::ComputeBuffer> m_FogEllipsoidParamsCB;
+    std::unique_ptr<engine::ComputeBuffer> m_DummyCB;
+    std::vector<TubeLightShadowPlane::Params> sppArr;
+
+    engine::Ref<FogLight> m_DirectionalLight;
+    std::vector<float> m_dirLightColor;
+    std::vector<float> m_dirLightDir;
+    std::vector<float> m_fogParams;
+    std::vector<float> m_windDir;
+    std::vector<float> m_ambientLight;
+
+    bool m_LoggedMissingKernels = false;
+
+    static const engine::Vector2 frustumUVs[4];
+    static float frustumRays[16];
+};
