@@ -59,8 +59,11 @@ Renderer* Renderer::current() {
 }
 
 void Renderer::setSize(int width, int height) {
-    m_width = std::max(1, width);
-    m_height = std::max(1, height);
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (m_frame && width == m_width && height == m_height) return;
+    m_width = width;
+    m_height = height;
     m_device->setBackbufferSize(m_width, m_height);
     m_frame = std::make_unique<RenderTexture>(m_width, m_height, 0, TextureFormat::RGBA16F);
     m_frame->setName("Frame");
