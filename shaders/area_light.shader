@@ -218,7 +218,10 @@ float areaLightShadow(vec3 position, vec3 normal) {
 void main() {
     Surface s;
     if (!readSurface(s)) discard;
-    o_Color = vec4(areaLight(s) * areaLightShadow(s.position, s.normal), 0.0);
+    vec3 light = areaLight(s);
+    // Where the light adds next to nothing its shadow is not worth looking up.
+    if (max(light.r, max(light.g, light.b)) < 1e-4) discard;
+    o_Color = vec4(light * areaLightShadow(s.position, s.normal), 0.0);
 }
 #endif
 endglsl
