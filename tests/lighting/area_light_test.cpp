@@ -408,10 +408,16 @@ TEST_F(AreaLightShadowTest, DestroyingTheLightHandsItsMapsBackAndTakesItsShadowC
     ASSERT_TRUE(light.m_BlurredShadowmap);
     RenderTexture* map = light.m_Shadowmap.get();
     const Ref<GameObject> shadowCamera(&light.m_ShadowmapCamera->gameObject());
+    const Ref<Material> blur(light.m_BlurShadowmapMaterial.get());
+    const Ref<Texture2D> dummy(light.m_ShadowmapDummy.get());
+    ASSERT_TRUE(blur);
+    ASSERT_TRUE(dummy);
 
     engine::destroy(static_cast<Component&>(light));
     frame();
     EXPECT_FALSE(shadowCamera);
+    EXPECT_FALSE(blur);
+    EXPECT_FALSE(dummy);
     // Handed back: the pool lends the same texture to the next asker.
     RenderTexture* again = RenderTexture::getTemporary(map->descriptor());
     EXPECT_EQ(again, map);
