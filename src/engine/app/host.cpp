@@ -50,7 +50,7 @@ Host::Host() : m_logStart(Log::lines().size()) {
         if (m_physics && m_physicsEnabled) m_physics->step(m_engine.deltaTime());
     });
     m_engine.setStage(FrameStage::Render, [this] {
-        if (m_renderer) m_renderer->renderFrame();
+        if (m_renderer && !m_renderOnDemand) m_renderer->renderFrame();
         if (m_audio) m_audio->mixFrame(m_engine.deltaTime());
     });
     m_engine.setStage(FrameStage::SceneLoaded, [this] {

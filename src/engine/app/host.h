@@ -57,6 +57,9 @@ public:
 
     void setRenderer(std::unique_ptr<FrameRenderer> renderer) { m_renderer = std::move(renderer); }
     FrameRenderer* renderer() { return m_renderer.get(); }
+    // On demand: frames are rendered only when a picture is taken (scripted runs), not in every frame.
+    void setRenderOnDemand(bool onDemand) { m_renderOnDemand = onDemand; }
+    bool renderOnDemand() const { return m_renderOnDemand; }
     void setPhysics(std::unique_ptr<PlayerPhysics> physics) { m_physics = std::move(physics); }
     PlayerPhysics* physics() { return m_physics.get(); }
     void setAudio(std::unique_ptr<AudioOutput> audio) { m_audio = std::move(audio); }
@@ -73,6 +76,7 @@ private:
     Engine m_engine;
     std::vector<std::function<void()>> m_pendingInput;
     std::unique_ptr<FrameRenderer> m_renderer;
+    bool m_renderOnDemand = false;
     std::unique_ptr<PlayerPhysics> m_physics;
     std::unique_ptr<AudioOutput> m_audio;
     bool m_physicsEnabled = true;

@@ -333,6 +333,7 @@ private:
         std::error_code ec;
         const auto parent = std::filesystem::path(path).parent_path();
         if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        if (m_host.renderOnDemand()) renderer->renderFrame();
         if (!renderer->screenshot(path)) return "expected a picture written to " + path + ", got a failure";
         return "";
     }
@@ -527,6 +528,9 @@ int runScenarioFile(const std::string& path, const ScenarioOptions& options) {
             return Scenario::NoRenderer;
         }
         host.setRenderer(std::move(renderer));
+        // A picture shows the state after the frames before it; rendering the frames nobody sees would
+        // only cost time (minutes for a whole playthrough on a software rasteriser).
+        host.setRenderOnDemand(true);
     }
     host.setPhysics(createPhysics(host));
     if (!host.launch("Start")) {
