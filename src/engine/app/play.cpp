@@ -92,7 +92,7 @@ int playInWindow(std::unique_ptr<gpu::WindowContext> window) {
     auto owned = render::Renderer::createWindowed(std::move(window), error);
     if (!owned) return playHeadless(error);
     render::Renderer& renderer = *owned;
-    ui::attachUserInterface(renderer, &input.ui(), &input.controls());
+    ui::attachUserInterface(renderer, &input.controls().ui(), &input.controls().touch());
     host.setRenderer(std::make_unique<WindowRenderer>(std::move(owned)));
     host.setPhysics(createPhysics(host));
     host.setAudio(AudioDevice::open(host.engine()));

@@ -1,0 +1,193 @@
+// The UI drawn over a frame on llvmpipe: a label's ink and an image's colour land inside the rects their
+// RectTransforms give, at two frame sizes, and every text of each scene is drawn from glyphs of its own.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/app/host.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/ui_renderer.h"
+#include "engine/ui/widgets.h"
+
+namespace yingling_test {
+namespace {
+
+using engine::Vector2;
+
+class UiRendererSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        s_renderer = engine::render::Renderer::createHeadless(640, 360, error);
+        if (!s_renderer) {
+            s_error = error;
+            return;
+        }
+        s_ui = std::make_shared<engine::ui::UiRenderer>();
+        s_renderer->setOverlay([ui = s_ui](int width, int height) { ui->draw(width, height); });
+    }
+    static void TearDownTestSuite() {
+        s_ui.reset();
+        s_renderer.reset();
+    }
+    void SetUp() override {
+        if (!s_renderer) GTEST_SKIP() << "no headless OpenGL: " << s_error;
+    }
+
+    // Pixels with any channel brighter than half, over the whole frame or inside [min, max) (y down).
+    static int ink(const std::vector<std::uint8_t>& frame, int width, int height,
+                   Vector2 min = {-1e9f, -1e9f}, Vector2 max = {1e9f, 1e9f}, bool inside = true) {
+        int count = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = &frame[(std::size_t(height - 1 - y) * width + x) * 4];
+                const bool lit = p[0] > 128 || p[1] > 128 || p[2] > 128;
+                const bool in = x >= min.x && x < max.x && y >= min.y && y < max.y;
+                if (lit && in == inside) ++count;
+            }
+        return count;
+    }
+
+    static inline std::unique_ptr<engine::render::Renderer> s_renderer;
+    static inline std::shared_ptr<engine::ui::UiRenderer> s_ui;
+    static inline std::string s_error;
+};
+
+// An empty scene with a camera clearing to black.
+class UiPictures : public UiRendererSuite {
+protected:
+    void SetUp() override {
+        UiRendererSuite::SetUp();
+        if (IsSkipped()) return;
+        m_engine = std::make_unique<engine::Engine>();
+        m_engine->setSceneFactory(
+            [](const std::string& name) { return std::make_unique<engine::Scene>(name); });
+        m_engine->loadSceneNow("UI test");
+        auto& camera = scene().createObject("Camera").addComponent<engine::Camera>();
+        camera.clearFlags = engine::CameraClearFlags::SolidColor;
+        camera.backgroundColor = {0, 0, 0, 1};
+    }
+    void TearDown() override { m_engine.reset(); }
+
+    engine::Scene& scene() { return m_engine->scene(); }
+    engine::GameObject& widget(const char* name, Vector2 anchor, Vector2 offset, Vector2 size,
+                               engine::Transform* parent = nullptr) {
+        engine::GameObject& object = scene().createObject(name, parent);
+        auto& rect = object.addComponent<engine::RectTransform>();
+        rect.anchor = anchor;
+        rect.offset = offset;
+        rect.size = size;
+        return object;
+    }
+    std::vector<std::uint8_t> render(int width, int height) {
+        s_renderer->setSize(width, height);
+        s_renderer->renderFrame();
+        return s_renderer->readFrame();
+    }
+    glm::ivec3 pixel(const std::vector<std::uint8_t>& frame, int width, int height, int x, int y) {
+        const std::uint8_t* p = &frame[(std::size_t(height - 1 - y) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+    std::unique_ptr<engine::Engine> m_engine;
+};
+
+struct LabelCase {
+    int width, height;
+    int alignment;
+    Vector2 min, max;  // the label's rect in frame pixels, y down
+};
+
+// Anchor (0, 1), offset (200, -100), size 300 x 120, pivot in the middle: reference rect x 50..350,
+// y 560..680 up from the bottom; times 0.5 on the 640 x 360 frame, 1 on 1280 x 720, flipped to y down.
+const LabelCase kLabels[] = {
+    {640, 360, 0, {25, 20}, {175, 80}},   {640, 360, 1, {25, 20}, {175, 80}},
+    {640, 360, 2, {25, 20}, {175, 80}},   {1280, 720, 0, {50, 40}, {350, 160}},
+    {1280, 720, 1, {50, 40}, {350, 160}}, {1280, 720, 2, {50, 40}, {350, 160}},
+};
+
+class UiLabelPicture : public UiPictures, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(UiLabelPicture, ALabelsInkStaysInItsRectAndFollowsItsAlignment) {
+    const LabelCase& c = GetParam();
+    engine::GameObject& object = widget("Label", {0, 1}, {200, -100}, {300, 120});
+    auto& label = object.addComponent<engine::Label>();
+    label.text = "雪雪";
+    label.fontSize = 100;  // 50 or 100 frame pixels: two glyphs fill two thirds of the width
+    label.alignment = c.alignment;
+    const std::vector<std::uint8_t> frame = render(c.width, c.height);
+
+    const int inside = ink(frame, c.width, c.height, c.min, c.max);
+    const int scale = c.width / 640;
+    EXPECT_GT(inside, 250 * scale * scale) << "the glyphs' strokes";
+    EXPECT_EQ(ink(frame, c.width, c.height, c.min, c.max, false), 0) << "ink outside the label's rect";
+
+    // Where the ink sits across the rect.
+    int left = c.width, right = -1;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            if (pixel(frame, c.width, c.height, x, y).r > 128)
+                left = std::min(left, x), right = std::max(right, x);
+    const float slack = 4.0f * scale;  // the glyphs' side bearings
+    if (c.alignment == 0) EXPECT_NEAR(left, c.min.x, slack);
+    if (c.alignment == 1) EXPECT_NEAR((left + right + 1) * 0.5f, (c.min.x + c.max.x) * 0.5f, slack);
+    if (c.alignment == 2) EXPECT_NEAR(right + 1, c.max.x, slack);
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndAlignments, UiLabelPicture, ::testing::ValuesIn(kLabels));
+
+TEST_F(UiPictures, AnImageFillsExactlyItsRect) {
+    // Anchor (1, 0), offset (-100, 100), size 100: reference x 1130..1230, y 50..150 up; on 640 x 360 that
+    // is x 565..615, y 285..335 down.
+    widget("Image", {1, 0}, {-100, 100}, {100, 100}).addComponent<engine::Image>().color = {1, 0, 0, 1};
+    const std::vector<std::uint8_t> frame = render(640, 360);
+    for (const glm::ivec2 in : {glm::ivec2(590, 310), glm::ivec2(565, 285), glm::ivec2(614, 334)})
+        EXPECT_EQ(pixel(frame, 640, 360, in.x, in.y), glm::ivec3(255, 0, 0)) << in.x << "," << in.y;
+    for (const glm::ivec2 out :
+         {glm::ivec2(564, 310), glm::ivec2(615, 310), glm::ivec2(590, 284), glm::ivec2(590, 335)})
+        EXPECT_EQ(pixel(frame, 640, 360, out.x, out.y), glm::ivec3(0, 0, 0)) << out.x << "," << out.y;
+}
+
+TEST_F(UiPictures, HiddenWidgetsDrawNothing) {
+    engine::GameObject& panel = widget("Panel", {0.5f, 0.5f}, {0, 0}, {400, 300});
+    panel.addComponent<engine::Image>().color = {1, 1, 1, 1};
+    engine::GameObject& text = widget("Text", {0.5f, 0.5f}, {0, 0}, {400, 100}, &panel.transform());
+    text.addComponent<engine::Label>().text = "雪";
+    panel.setActive(false);
+    EXPECT_EQ(ink(render(640, 360), 640, 360), 0);
+    panel.setActive(true);
+    panel.getComponent<engine::Image>()->setEnabled(false);
+    const int shown = ink(render(640, 360), 640, 360);
+    EXPECT_GT(shown, 0) << "the label under a panel whose image is off";
+    text.setActive(false);
+    EXPECT_EQ(ink(render(640, 360), 640, 360), 0);
+}
+
+class UiScenePictures : public UiRendererSuite, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UiScenePictures, EveryTextOfTheSceneIsDrawnFromItsOwnGlyphs) {
+    engine::Host host;
+    ASSERT_TRUE(host.launch(GetParam()));
+    host.frame(0.02f);
+    s_renderer->setSize(640, 360);
+    s_renderer->renderFrame();
+    const float scale = engine::ui::UiLayout::canvasScale(640, 360);
+    int texts = 0;
+    for (const auto& object : host.engine().scene().objects())
+        for (const engine::Label* label : object->getComponents<engine::Label>()) {
+            ++texts;
+            EXPECT_TRUE(s_ui->fonts().missingGlyphs(label->text, label->fontSize * scale).empty())
+                << GetParam() << " " << object->path() << ": \"" << label->text << "\"";
+        }
+    EXPECT_GT(texts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScene, UiScenePictures, ::testing::Values("Start", "Main", "Main1", "End"));
+
+}  // namespace
+}  // namespace yingling_test
