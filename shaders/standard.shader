@@ -1,4 +1,5 @@
-// The engine's opaque surface: albedo (colour x texture), specular colour and smoothness, emission.
+// The engine's opaque surface: albedo (colour x texture x vertex colour), specular colour and smoothness,
+// emission.
 // Drawn into the G-buffer for deferred lighting, into shadow maps, and lit forward when asked.
 shader Standard
 tags RenderType=Opaque Queue=Geometry
@@ -20,6 +21,7 @@ uniform vec4 _AmbientLight;   // linear, from the scene's RenderSettings
 VARYING vec3 v_worldPos;
 VARYING vec3 v_normal;
 VARYING vec2 v_uv;
+VARYING vec4 v_color;  // white unless the mesh has colours (generated meshes shade themselves with them)
 
 #ifdef VERTEX
 void main() {
@@ -27,6 +29,7 @@ void main() {
     v_worldPos = world.xyz;
     v_normal = objectToWorldNormal(a_Normal);
     v_uv = a_TexCoord;
+    v_color = a_Color;
     gl_Position = _MatrixVP * world;
 }
 #endif
@@ -41,7 +44,7 @@ layout(location = 1) out vec4 o_Specular;  // specular colour, smoothness
 layout(location = 2) out vec4 o_Normal;    // world normal
 layout(location = 3) out vec4 o_Light;     // emission and ambient: where the lights add up
 void main() {
-    vec4 albedo = _Color * texture(_MainTex, v_uv);
+    vec4 albedo = _Color * texture(_MainTex, v_uv) * v_color;
     vec3 n = normalize(v_normal);
     o_Albedo = vec4(albedo.rgb, 1.0);
     o_Specular = vec4(_SpecColor.rgb, _Glossiness);
@@ -69,7 +72,7 @@ uniform vec4 _MainLightDirection;  // towards the light
 uniform vec4 _MainLightColor;
 layout(location = 0) out vec4 o_Color;
 void main() {
-    vec4 albedo = _Color * texture(_MainTex, v_uv);
+    vec4 albedo = _Color * texture(_MainTex, v_uv) * v_color;
     vec3 n = normalize(v_normal);
     vec3 v = normalize(_WorldSpaceCameraPos.xyz - v_worldPos);
     vec3 lit = shadeLight(albedo.rgb, _SpecColor.rgb, _Glossiness, n, _MainLightDirection.xyz, v, _MainLightColor.rgb);

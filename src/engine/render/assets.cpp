@@ -7,6 +7,7 @@
 
 #include "engine/io/data_root.h"
 #include "engine/render/color.h"
+#include "engine/render/procedural_meshes.h"
 
 namespace engine {
 
@@ -102,7 +103,12 @@ Mesh* Assets::mesh(const std::string& name, std::string& error) {
         {"Plane", PrimitiveType::Plane},     {"Quad", PrimitiveType::Quad}};
     if (auto p = primitives.find(name); p != primitives.end()) return Mesh::primitive(p->second);
     if (auto m = library().meshes.find(name); m != library().meshes.end()) return m->second.get();
-    error = "no mesh named '" + name + "' (primitives: Cube, Sphere, Capsule, Cylinder, Plane, Quad)";
+    if (auto generated = ProceduralMeshes::generate(name, error))
+        return registerMesh(name, std::move(generated));
+    if (error.empty())
+        error = "no mesh named '" + name +
+                "' (primitives: Cube, Sphere, Capsule, Cylinder, Plane, Quad; or a generated kind such as "
+                "Pine or Rock)";
     return nullptr;
 }
 

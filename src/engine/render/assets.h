@@ -1,9 +1,10 @@
 #pragma once
 // The asset library: what scene files and code find by name. Shaders and compute shaders come from the
 // data root's shaders/ folder, meshes are the primitives ("Cube", "Sphere", "Capsule", "Cylinder", "Plane",
-// "Quad") or registered ones, textures are image files under assets/ ("textures/bark.png") or registered
-// ones, materials are material files by name ("sky_dawn" reads assets/materials/sky_dawn.json) or
-// registered ones. Everything found here belongs to the library and lives for the process.
+// "Quad"), registered ones or ones generated from their names ("Pine:3", procedural_meshes.h), textures
+// are image files under assets/ ("textures/bark.png") or registered ones, materials are material files by
+// name ("sky_dawn" reads assets/materials/sky_dawn.json) or registered ones. Everything found here belongs
+// to the library and lives for the process.
 //
 // A material file:
 //   { "shader": "Standard", "renderQueue": 3000, "keywords": ["A"],
