@@ -56,9 +56,9 @@ bool readSurface(out Surface s) {
     vec3 local = (_WorldToObject * vec4(s.position, 1.0)).xyz;
     if (any(greaterThan(abs(local), vec3(0.5)))) return false;
     s.albedo = texture(_CameraGBufferTexture0, uv).rgb;
-    vec4 spec = texture(_CameraGBufferTexture1, uv);
-    s.specular = spec.rgb;
-    s.smoothness = spec.a;
+    vec4 gbuffer1 = texture(_CameraGBufferTexture1, uv);
+    s.specular = gbuffer1.rgb;
+    s.smoothness = gbuffer1.a;
     s.normal = normalize(texture(_CameraGBufferTexture2, uv).xyz);
     return true;
 }

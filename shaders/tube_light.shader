@@ -112,7 +112,7 @@ void main() {
     if (window <= 0.0) discard;
 
     vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
-    vec4 spec = texture(_CameraGBufferTexture1, uv);
+    vec4 gbuffer1 = texture(_CameraGBufferTexture1, uv);
     vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz);
     vec3 v = normalize(_WorldSpaceCameraPos.xyz - position);
 
@@ -130,10 +130,10 @@ void main() {
     vec3 l = toLight / dist;
     float nl = dot(n, l);
     float nv = max(dot(n, v), 1e-4);
-    vec3 f0 = spec.rgb;
+    vec3 f0 = gbuffer1.rgb;
     float f90 = clamp(50.0 * max(f0.r, max(f0.g, f0.b)), 0.0, 1.0);
     if (nl > 0.0 && f90 > 0.0) {
-        float perceptual = 1.0 - spec.a;
+        float perceptual = 1.0 - gbuffer1.a;
         float alpha = max(perceptual * perceptual, 2e-3);
         // A wider lobe for a light of angular size radius / dist, with its energy kept.
         float widened = clamp(alpha + radius / (2.0 * dist), 0.0, 1.0);
