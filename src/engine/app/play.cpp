@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
+#include "engine/app/frame_pacer.h"
 #include "engine/app/host.h"
 #include "engine/app/play_input.h"
 #include "engine/app/scenario.h"
@@ -62,27 +62,6 @@ void toggleFullscreen(SDL_Window* window) {
     const bool fullscreen = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
-
-// Holds frames to the game's cap: sleeps until each frame's due time; after falling behind by more than
-// a frame it starts counting afresh instead of rushing to catch up.
-class FramePacer {
-public:
-    void wait(int cap) {
-        if (cap <= 0) {
-            m_due = Clock::now();
-            return;
-        }
-        const auto period =
-            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
-        m_due += period;
-        const auto now = Clock::now();
-        if (m_due < now - period) m_due = now;
-        std::this_thread::sleep_until(m_due);
-    }
-
-private:
-    Clock::time_point m_due = Clock::now();
-};
 
 int playInWindow(std::unique_ptr<gpu::WindowContext> window) {
     gpu::WindowContext& context = *window;  // owned by the renderer from here on
