@@ -170,6 +170,8 @@ TEST_F(ScenarioRunner, GotoPlaceAndPhysics) {
     EXPECT_EQ(liveScene().find("Player")->transform().position(), engine::Vector3(5, 1, -2));
     expectPass("place 0 -20 0.5\n");
     EXPECT_EQ(liveScene().find("Player")->transform().position(), engine::Vector3(0, -20, 0.5f));
+    expectPass("place 1e-50 -20 0.5\n");  // below a float's smallest: 0
+    EXPECT_EQ(liveScene().find("Player")->transform().position(), engine::Vector3(0, -20, 0.5f));
     expectPass("physics off\nload Second\nframes 2\n");
     EXPECT_FALSE(m_game->physicsEnabled());
     expectPass("physics off\nload Second\nphysics on\n");
@@ -283,6 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"slide ProbeScript.slider loud", "bad number 'loud'"},
                       MalformedCase{"place 1 2", "'place' takes 3 argument(s), got 2"},
                       MalformedCase{"place 1 2 z", "bad number 'z'"},
+                      // Numbers become floats: one a float cannot hold is malformed, not a crash later.
+                      MalformedCase{"place 0 1e300 0", "bad number '1e300'"},
+                      MalformedCase{"slide ProbeScript.slider -1e39", "bad number '-1e39'"},
+                      MalformedCase{"goto ProbeScript.target 0 0 4e38", "bad number '4e38'"},
+                      MalformedCase{"dt 1e-50", "bad frame time '1e-50'"},
                       MalformedCase{"expect field Probe#x.tag 1", "bad address 'Probe#x.tag'"},
                       MalformedCase{"type .input x", "bad address '.input'"},
                       MalformedCase{"click ProbeScript.buttons one", "bad element index 'one'"},

@@ -1,5 +1,6 @@
 #include "engine/app/scenario.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -29,10 +30,22 @@ struct Address {
     std::string field;
 };
 
+// Every number a line gives ends up as a float (frame time, slider value, position), so one a float
+// cannot hold is refused here rather than met at run time.
 bool parseNumber(const std::string& word, double& out) {
     const char* end = word.data() + word.size();
     auto result = std::from_chars(word.data(), end, out);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(out);
+    return result.ec == std::errc() && result.ptr == end && std::abs(out) <= FLT_MAX;
+}
+
+// A number of a line that parse() has already accepted.
+double numberOf(const std::string& word) {
+    double out = 0.0;
+    parseNumber(word, out);
+    return out;
+}
+float floatOf(const std::string& word) {
+    return static_cast<float>(numberOf(word));
 }
 
 bool parseCount(const std::string& word, long long& out) {
@@ -105,7 +118,8 @@ std::string checkArguments(const ScenarioLine& line) {
     };
     auto needNumber = [&](size_t i) { return parseNumber(a[i], number) ? "" : "bad number '" + a[i] + "'"; };
     if (c == "dt") {
-        if (!parseNumber(a[0], number) || number <= 0) return "bad frame time '" + a[0] + "'";
+        if (!parseNumber(a[0], number) || static_cast<float>(number) <= 0.0f)
+            return "bad frame time '" + a[0] + "'";
     } else if (c == "frames") {
         if (!parseCount(a[0], count)) return "bad frame count '" + a[0] + "'";
     } else if (c == "wait") {
@@ -154,14 +168,14 @@ public:
         const auto& a = line.args;
         const std::string& c = line.command;
         if (c == "dt") {
-            m_dtAsWritten = std::stod(a[0]);
+            m_dtAsWritten = numberOf(a[0]);
             m_dt = static_cast<float>(m_dtAsWritten);
         } else if (c == "frames") {
             runFrames(std::stoll(a[0]));
         } else if (c == "wait") {
             // Counted with the frame time as written: 0.02 as a float is a little under 0.02, and
             // "wait 1" at "dt 0.02" is 50 frames, not 51.
-            runFrames(static_cast<long long>(std::ceil(std::stod(a[0]) / m_dtAsWritten - 1e-6)));
+            runFrames(static_cast<long long>(std::ceil(numberOf(a[0]) / m_dtAsWritten - 1e-6)));
         } else if (c == "load") {
             m_host.queueInput([this, name = a[0]] { m_host.engine().requestLoad(name); });
             runFrames(1);
@@ -171,7 +185,7 @@ public:
             return useWidget<InputField>(a[0], 0, "input field",
                                          [&](InputField& field) { field.text = line.text; });
         } else if (c == "slide") {
-            const float value = std::stof(a[1]);
+            const float value = floatOf(a[1]);
             return useWidget<Slider>(a[0], 0, "slider", [value](Slider& s) { s.setValue(value); });
         } else if (c == "click") {
             const size_t element = a.size() == 2 ? std::stoul(a[1]) : 0;
@@ -185,7 +199,7 @@ public:
         } else if (c == "physics") {
             m_host.setPhysicsEnabled(a[0] == "on");
         } else if (c == "place") {
-            return placePlayer({std::stof(a[0]), std::stof(a[1]), std::stof(a[2])});
+            return placePlayer({floatOf(a[0]), floatOf(a[1]), floatOf(a[2])});
         } else if (c == "mark") {
             m_cursor = Log::lines().size();
         } else if (c == "screenshot") {
@@ -320,7 +334,7 @@ private:
         GameObject* object = objectOf(referenced(a[0], 0, failure));
         if (!object) return failure;
         Vector3 offset{0.0f};
-        if (a.size() == 4) offset = {std::stof(a[1]), std::stof(a[2]), std::stof(a[3])};
+        if (a.size() == 4) offset = {floatOf(a[1]), floatOf(a[2]), floatOf(a[3])};
         return placePlayer(object->transform().position() + offset);
     }
 
