@@ -134,9 +134,13 @@ TEST_P(UiLabelPicture, ALabelsInkStaysInItsRectAndFollowsItsAlignment) {
             if (pixel(frame, c.width, c.height, x, y).r > 128)
                 left = std::min(left, x), right = std::max(right, x);
     const float slack = 4.0f * scale;  // the glyphs' side bearings
-    if (c.alignment == 0) EXPECT_NEAR(left, c.min.x, slack);
-    if (c.alignment == 1) EXPECT_NEAR((left + right + 1) * 0.5f, (c.min.x + c.max.x) * 0.5f, slack);
-    if (c.alignment == 2) EXPECT_NEAR(right + 1, c.max.x, slack);
+    if (c.alignment == 0) {
+        EXPECT_NEAR(left, c.min.x, slack);
+    } else if (c.alignment == 1) {
+        EXPECT_NEAR((left + right + 1) * 0.5f, (c.min.x + c.max.x) * 0.5f, slack);
+    } else {
+        EXPECT_NEAR(right + 1, c.max.x, slack);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndAlignments, UiLabelPicture, ::testing::ValuesIn(kLabels));
