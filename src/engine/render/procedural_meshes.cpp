@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -148,7 +149,10 @@ class Builder {
 public:
     explicit Builder(int subMeshes) : m_triangles(static_cast<std::size_t>(subMeshes)) {}
 
-    void use(int subMesh) { m_sub = static_cast<std::size_t>(subMesh); }
+    void use(int subMesh) {
+        assert(subMesh >= 0 && static_cast<std::size_t>(subMesh) < m_triangles.size());
+        m_sub = static_cast<std::size_t>(subMesh);
+    }
     void setTransform(const Matrix4x4& m) {
         m_transform = m;
         m_normalTransform = glm::transpose(glm::inverse(glm::mat3(m)));
@@ -471,7 +475,7 @@ void addPine(Builder& b, int seed, float height) {
     }
 }
 
-void addOak(Builder& b, int seed, float height) {
+void addOak(Builder& b, int seed, float height, int leavesSubMesh = kFoliage) {
     Rng rng(seed);
     const float h = height * rng.range(0.85f, 1.15f);
     const Vector3 bend(rng.range(-0.08f, 0.08f) * h, 0.0f, rng.range(-0.08f, 0.08f) * h);
@@ -494,7 +498,7 @@ void addOak(Builder& b, int seed, float height) {
         limb(b, {start, middle, end}, 0.03f * h, 0.012f * h, 6, bark);
         tips.push_back(end);
     }
-    b.use(kFoliage);
+    b.use(leavesSubMesh);
     const FacetColour leaves = foliageColour(rng);
     blob(b, top + Vector3(0.0f, 0.2f * h, 0.0f), Vector3(0.3f * h, 0.24f * h, 0.3f * h), 1, 0.28f,
          static_cast<int>(rng.next() & 0xFFFF), leaves);
@@ -760,7 +764,7 @@ void addForest(Builder& b, int seed, float w, float d, int count) {
         if (rng.uniform() < 0.65f)
             addPine(b, treeSeed, rng.range(5.5f, 10.0f));
         else
-            addOak(b, treeSeed, rng.range(5.0f, 8.0f));
+            addOak(b, treeSeed, rng.range(5.0f, 8.0f), 2);
     }
     b.setTransform(Matrix4x4(1.0f));
 }
@@ -1385,7 +1389,7 @@ const std::map<std::string, Kind>& kinds() {
           [](Builder& b, const Params& p) { addDeadTree(b, p.seed(), p["height"]); }}},
         {"AncientTree", {3, {{"seed", 1}}, [](Builder& b, const Params& p) { addAncientTree(b, p.seed()); }}},
         {"Forest",
-         {2,
+         {3,
           {{"seed", 1}, {"w", 40}, {"d", 10}, {"count", 20}},
           [](Builder& b, const Params& p) { addForest(b, p.seed(), p["w"], p["d"], count(p, "count")); }}},
         {"Rock",

@@ -10,7 +10,7 @@
 //   Oak         seed height=6               bark, leaves
 //   DeadTree    seed height=5               bark
 //   AncientTree seed                        bark, leaves, the glowing hollow in its trunk (facing -z)
-//   Forest      seed w=40 d=10 count=20     bark, leaves     (pines and oaks in one mesh, for backdrops)
+//   Forest      seed w=40 d=10 count=20     bark, needles, leaves  (pines and oaks in one mesh: backdrops)
 //   Rock        seed                        stone, moss      (about 1 m across)
 //   Bush        seed                        leaves
 //   GrassPatch  seed w=4 d=4 count=40       grass
