@@ -72,6 +72,12 @@ bool parseAddress(const std::string& word, Address& out) {
     return !head.empty();
 }
 
+// "Class.Name": something on each side of the first dot.
+bool isQualifiedName(const std::string& word) {
+    const size_t dot = word.find('.');
+    return dot != std::string::npos && dot != 0 && dot + 1 != word.size();
+}
+
 // Splits off the first word; `rest` is what follows the one separating space, verbatim. `line` and `rest`
 // may be the same string, so the word is taken before `rest` is written.
 std::string firstWord(const std::string& line, std::string& rest) {
@@ -125,8 +131,7 @@ std::string checkArguments(const ScenarioLine& line) {
     } else if (c == "wait") {
         if (!parseNumber(a[0], number) || number < 0) return "bad number of seconds '" + a[0] + "'";
     } else if (c == "press") {
-        const size_t dot = a[0].find('.');
-        if (dot == std::string::npos || dot == 0 || dot + 1 == a[0].size()) return "expected Class.Handler";
+        if (!isQualifiedName(a[0])) return "expected Class.Handler";
     } else if (c == "type" || c == "expect text" || c == "walk" || c == "expect field" ||
                c == "expect shown") {
         if (auto e = needAddress(0); !e.empty()) return e;
@@ -148,8 +153,7 @@ std::string checkArguments(const ScenarioLine& line) {
         for (size_t i = 0; i < 3; ++i)
             if (auto e = needNumber(i); !e.empty()) return e;
     } else if (c == "expect static") {
-        const size_t dot = a[0].find('.');
-        if (dot == std::string::npos || dot == 0 || dot + 1 == a[0].size()) return "expected Class.Static";
+        if (!isQualifiedName(a[0])) return "expected Class.Static";
     } else if (c == "expect logs") {
         if (!parseCount(a[0], count)) return "bad count '" + a[0] + "'";
     }
@@ -228,6 +232,7 @@ private:
     }
 
     Scene* scene() { return m_host.engine().hasScene() ? &m_host.engine().scene() : nullptr; }
+    std::string sceneName() { return scene() ? scene()->name() : "(none)"; }
 
     // The component C#i, or a failure text.
     Component* component(const Address& address, std::string& failure) {
@@ -235,7 +240,7 @@ private:
         const auto& list = s ? s->componentsOfClass(address.className) : std::vector<Ref<Component>>();
         const std::string name = address.className + "#" + std::to_string(address.index);
         if (address.index >= list.size()) {
-            failure = "expected " + name + " in scene " + (s ? s->name() : "(none)") + ", got " +
+            failure = "expected " + name + " in scene " + sceneName() + ", got " +
                       std::to_string(list.size()) + " " + address.className + " component(s)";
             return nullptr;
         }
@@ -269,22 +274,34 @@ private:
         return nullptr;
     }
 
+    // The component of type W a reference names: the referenced component itself, or one on the object.
+    template <class W>
+    static W* componentOf(Object* target) {
+        if (W* own = dynamic_cast<W*>(target)) return own;
+        GameObject* object = objectOf(target);
+        return object ? object->getComponent<W>() : nullptr;
+    }
+
+    // `use` runs on the widget in the next frame's input stage, if the widget is still there.
+    template <class W, class F>
+    void inputInNextFrame(W& widget, F use) {
+        m_host.queueInput([ref = Ref<W>(&widget), use] {
+            if (W* w = ref.get()) use(*w);
+        });
+        runFrames(1);
+    }
+
     template <class W, class F>
     std::string useWidget(const std::string& word, size_t element, const char* kind, F use) {
         std::string failure;
         Object* target = referenced(word, element, failure);
         if (!target) return failure;
         GameObject* object = objectOf(target);
-        W* widget = dynamic_cast<W*>(target);
-        if (!widget && object) widget = object->getComponent<W>();
+        W* widget = componentOf<W>(target);
         if (!widget) return std::string("expected ") + word + " to be a " + kind + ", got " + object->path();
         if (!widget->isActiveAndEnabled())
             return std::string("expected the ") + kind + " " + object->path() + " to be shown, got hidden";
-        Ref<W> ref(widget);
-        m_host.queueInput([ref, use] {
-            if (W* w = ref.get()) use(*w);
-        });
-        runFrames(1);
+        inputInNextFrame(*widget, use);
         return "";
     }
 
@@ -309,19 +326,13 @@ private:
         if (!shown)
             return "expected a shown button bound to " + word + ", got " +
                    (hidden ? std::to_string(hidden) + " hidden" : std::string("none"));
-        Ref<Button> ref(shown);
-        m_host.queueInput([ref] {
-            if (Button* b = ref.get()) b->click();
-        });
-        runFrames(1);
+        inputInNextFrame(*shown, [](Button& b) { b.click(); });
         return "";
     }
 
     std::string placePlayer(const Vector3& position) {
         GameObject* player = m_host.player();
-        if (!player)
-            return "expected a player in scene " + (scene() ? scene()->name() : std::string("(none)")) +
-                   ", got none";
+        if (!player) return "expected a player in scene " + sceneName() + ", got none";
         if (auto* controller = player->getComponent<PlayerController>())
             controller->teleport(position);
         else
@@ -368,7 +379,7 @@ private:
         const std::string& c = line.command;
         std::string failure;
         if (c == "expect scene") {
-            const std::string name = scene() ? scene()->name() : "(none)";
+            const std::string name = sceneName();
             if (name != a[0]) return "expected scene " + a[0] + ", got " + name;
         } else if (c == "expect static") {
             const size_t dot = a[0].find('.');
@@ -380,8 +391,7 @@ private:
         } else if (c == "expect text") {
             Object* target = referenced(a[0], 0, failure);
             if (!target) return failure;
-            Label* label = dynamic_cast<Label*>(target);
-            if (!label && objectOf(target)) label = objectOf(target)->getComponent<Label>();
+            Label* label = componentOf<Label>(target);
             if (!label) return "expected " + a[0] + " to be a label, got none";
             if (label->text != line.text)
                 return "expected text \"" + line.text + "\", got \"" + label->text + "\"";
@@ -426,9 +436,7 @@ private:
     std::string lastLines() const {
         const auto& lines = Log::lines();
         if (m_cursor >= lines.size()) return "no log lines since the cursor";
-        std::string text =
-            std::to_string(lines.size() - m_cursor) + " other line(s), last \"" + lines.back().text + "\"";
-        return text;
+        return std::to_string(lines.size() - m_cursor) + " other line(s), last \"" + lines.back().text + "\"";
     }
 
     Host& m_host;
