@@ -147,6 +147,21 @@ TEST_F(ScenarioRunner, TypeAndClickFailOnHiddenWidgets) {
                   "t.txt:1: expected ProbeScript.buttons to reference an object, got null or destroyed");
 }
 
+// A field that holds an asset names no scene object: every command that follows a reference fails on it
+// with one line instead of reaching for an object that is not there.
+TEST_F(ScenarioRunner, AnAssetReferenceIsNoObject) {
+    writeScene("Boxed", R"({"objects":[{"name":"Player"},
+      {"name":"Box","components":[{"type":"MeshFilter","mesh":"Cube"}]}]})");
+    const std::string failure = "t.txt:2: expected MeshFilter.mesh to reference an object, got an asset";
+    for (const char* line : {"type MeshFilter.mesh x", "slide MeshFilter.mesh 0.5", "click MeshFilter.mesh",
+                             "goto MeshFilter.mesh", "walk MeshFilter.mesh", "expect text MeshFilter.mesh x",
+                             "expect shown MeshFilter.mesh true"}) {
+        SCOPED_TRACE(line);
+        expectFailure(std::string("load Boxed\n") + line + "\n", failure);
+    }
+    expectPass("load Boxed\nexpect field MeshFilter.mesh Cube\n");
+}
+
 // click C#i.F [k]: the button held by a field, element k of a list.
 TEST_F(ScenarioRunner, ClickPressesTheButtonAFieldHolds) {
     expectPass("click ProbeScript.buttons\nclick ProbeScript#0.buttons 0\nexpect logs 2 clicked\n");

@@ -255,7 +255,8 @@ private:
         return info;
     }
 
-    // The object or component a reference field points at (element `element` of a list field).
+    // The object or component a reference field points at (element `element` of a list field). An asset
+    // is no answer: every caller goes on to the scene object.
     Object* referenced(const std::string& word, size_t element, std::string& failure) {
         Address address;
         parseAddress(word, address);
@@ -264,7 +265,14 @@ private:
         const FieldInfo* info = field(*c, address, failure);
         if (!info) return nullptr;
         Object* target = info->target(*c, element);
-        if (!target) failure = "expected " + word + " to reference an object, got null or destroyed";
+        if (!target) {
+            failure = "expected " + word + " to reference an object, got null or destroyed";
+            return nullptr;
+        }
+        if (!objectOf(target)) {
+            failure = "expected " + word + " to reference an object, got an asset";
+            return nullptr;
+        }
         return target;
     }
 
