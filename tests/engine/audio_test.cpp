@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/io/scene_loader.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -161,14 +162,12 @@ TEST_F(AudioTest, OneShotsPlayOnceOverTheScene) {
 }
 
 TEST_F(AudioTest, AnUnknownClipIsLoggedOnceAndPlaysNothing) {
-    const size_t mark = engine::Log::lines().size();
+    const size_t mark = testlog::mark();
     load(R"({"name":"Odd","components":[{"type":"AudioSource","clip":"music_nowhere","loop":true}]})");
     for (int i = 0; i < 5; ++i) EXPECT_EQ(rms(frame()), 0.0f);
-    size_t lines = 0;
-    for (size_t i = mark; i < engine::Log::lines().size(); ++i)
-        lines += engine::Log::lines()[i].text ==
-                 "AudioSource on 'Odd': unknown audio clip 'music_nowhere', playing nothing";
-    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(
+        testlog::count("AudioSource on 'Odd': unknown audio clip 'music_nowhere', playing nothing", mark),
+        1u);
 }
 
 // Headless (SDL's dummy driver) the device is a silent sink, said in one line; the game goes on.

@@ -18,6 +18,7 @@
 #include "engine/physics/player_controller.h"
 #include "engine/physics/player_walk.h"
 #include "engine/physics/scene_physics.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -254,16 +255,13 @@ TEST_F(PhysicsTest, StandsOnTerrainAtItsHeight) {
 }
 
 TEST_F(PhysicsTest, TerrainWithTheWrongNumberOfHeightsIsLoggedOnceAndLeftOut) {
-    const size_t mark = engine::Log::lines().size();
+    const size_t mark = testlog::mark();
     load(kGround +
          R"(,{"name":"Bad","components":[{"type":"TerrainCollider","resolution":3,"heights":[0,1]}]},)" +
          player({0, 12, 0}));
     run(0.5f);
-    size_t errors = 0;
-    for (size_t i = mark; i < engine::Log::lines().size(); ++i)
-        errors += engine::Log::lines()[i].text ==
-                  "TerrainCollider on 'Bad': expected 9 heights for resolution 3, got 2";
-    EXPECT_EQ(errors, 1u);
+    EXPECT_EQ(testlog::count("TerrainCollider on 'Bad': expected 9 heights for resolution 3, got 2", mark),
+              1u);
     auto* physics = dynamic_cast<engine::ScenePhysics*>(host.physics());
     ASSERT_NE(physics, nullptr);
     EXPECT_EQ(physics->world().colliderCount(), 1);

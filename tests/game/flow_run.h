@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/ui/widgets.h"
+#include "support/log_lines.h"
 
 namespace flow {
 
@@ -41,11 +42,7 @@ public:
         return *found;
     }
 
-    bool logged(const std::string& line) const {
-        for (const auto& l : engine::Log::lines())
-            if (l.text == line) return true;
-        return false;
-    }
+    bool logged(const std::string& line) const { return testlog::count(line) > 0; }
 
     engine::Host host;
     bool launched = false;

@@ -23,6 +23,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/player_controller.h"
 #include "flow_run.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -41,11 +42,6 @@ struct LevelTwo : ::testing::Test {
         place(run.object(path).transform().position() + offset);
     }
     Vector3 positionOf(const std::string& path) { return run.object(path).transform().position(); }
-    long lines(const std::string& text) const {
-        const auto& all = engine::Log::lines();
-        return std::count_if(all.begin(), all.end(),
-                             [&](const engine::LogLine& l) { return l.text == text; });
-    }
     static long triggers(const engine::Animator& animator, const std::string& name) {
         const auto& history = animator.triggerHistory();
         return std::count(history.begin(), history.end(), name);
@@ -126,8 +122,8 @@ TEST_F(LevelTwo, TwoFragmentsCollectedInOneFrameEachCount) {
     run.frames(1);
     EXPECT_EQ(MainManager::LH, 5.0f);
     EXPECT_EQ(MainManager::levelLSP, 3.0f);
-    EXPECT_EQ(lines("Light:4"), 1);
-    EXPECT_EQ(lines("Light:5"), 1);
+    EXPECT_EQ(testlog::count("Light:4"), 1u);
+    EXPECT_EQ(testlog::count("Light:5"), 1u);
     EXPECT_EQ(run.find("Fragments/Fragment1"), nullptr);
     EXPECT_EQ(run.find("Twin"), nullptr);
 }
@@ -136,7 +132,7 @@ TEST_F(LevelTwo, RunesCountOnceAndTheirPicturesOutliveThem) {
     placeAt("Runes/Rune1");
     run.frames(5);
     EXPECT_EQ(MainOneManager::FuWenSL, 1.0f);
-    EXPECT_EQ(lines("符文加一，当前符文数量为1"), 1);
+    EXPECT_EQ(testlog::count("符文加一，当前符文数量为1"), 1u);
     EXPECT_EQ(run.find("Runes/Rune1"), nullptr);
     EXPECT_TRUE(run.object("Canvas/Runes/Rune1").activeInHierarchy());
     EXPECT_FALSE(run.object("Canvas/Runes/Rune2").activeInHierarchy());

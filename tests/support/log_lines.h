@@ -1,0 +1,24 @@
+#pragma once
+// Reading the engine's in-memory log from tests: how often a line was written, counted from a mark so a
+// test sees only what it caused.
+#include <cstddef>
+#include <string>
+
+#include "engine/core/log.h"
+
+namespace testlog {
+
+// Where the log stands now; pass it to count() to look only at later lines.
+inline std::size_t mark() {
+    return engine::Log::lines().size();
+}
+
+// Lines from `from` on that read exactly `text`.
+inline std::size_t count(const std::string& text, std::size_t from = 0) {
+    const auto& lines = engine::Log::lines();
+    std::size_t found = 0;
+    for (std::size_t i = from; i < lines.size(); ++i) found += lines[i].text == text;
+    return found;
+}
+
+}  // namespace testlog
