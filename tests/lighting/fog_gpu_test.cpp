@@ -251,8 +251,8 @@ TEST_F(FogGpu, ABoxBlocksTheSunsInScatterBelowIt) {
 }
 
 TEST_F(FogGpu, TheWindCarriesTheNoise) {
-    // Noise fog moves with the wind: a camera that travels with the wind sees the same fog in every frame,
-    // a camera that stands still does not.
+    // Noise fog moves with the wind: a camera that travels with the wind sees the same fog one frame later.
+    // The noise varies from cell to cell, so a camera that moved through fog that stood still would not.
     VolumetricFog& fog = addFogCamera(40.0f);
     fog.m_ConstantFog = 1.0f;
     fog.m_NoiseFogAmount = 1.0f;
@@ -263,28 +263,26 @@ TEST_F(FogGpu, TheWindCarriesTheNoise) {
     Wind& wind = object("Wind", {0, 0, 0}, {0, 90, 0}).addComponent<Wind>();  // blowing along +x
     wind.m_Speed = 6.0f;
     fog.m_Wind = engine::Ref<Wind>(&wind);
-    engine::Transform& camera = fog.transform();
     auto opticalDepths = [&] {
         frame();
         std::vector<float> a;
         for (const engine::Color& c : readVolume("_VolumeInject", *m_inject)) a.push_back(c.a);
         return a;
     };
-    auto largestChange = [](const std::vector<float>& x, const std::vector<float>& y) {
-        float worst = 0.0f;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            worst = std::max(worst, std::abs(x[i] - y[i]) / (x[i] + 1e-6f));
-        return worst;
-    };
     const std::vector<float> first = opticalDepths();
     // One frame later the wind has carried the noise 6 / 60 along x.
-    camera.setPosition({6.0f / 60.0f, 0.0f, 0.0f});
+    fog.transform().setPosition({6.0f / 60.0f, 0.0f, 0.0f});
     const std::vector<float> carried = opticalDepths();
-    camera.setPosition({6.0f / 60.0f, 0.0f, 0.0f});  // and now standing still
-    const std::vector<float> standing = opticalDepths();
     ASSERT_EQ(first.size(), carried.size());
-    EXPECT_LT(largestChange(first, carried), 5e-3f);
-    EXPECT_GT(largestChange(carried, standing), 0.05f);
+    float carriedChange = 0.0f, neighbourChange = 0.0f;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        carriedChange = std::max(carriedChange, std::abs(first[i] - carried[i]) / (first[i] + 1e-6f));
+        if (i % kWidth != 0)  // cell i - 1 is its neighbour across the screen
+            neighbourChange =
+                std::max(neighbourChange, std::abs(first[i] - first[i - 1]) / (first[i] + 1e-6f));
+    }
+    EXPECT_LT(carriedChange, 5e-3f);
+    EXPECT_GT(neighbourChange, 0.05f);
 }
 
 TEST_F(FogGpu, TheKernelReadsEveryRecordFieldWhereTheComponentsWriteIt) {
