@@ -537,7 +537,7 @@ void addDeadTree(Builder& b, int seed, float height) {
 // The ancient tree: a broad fluted trunk on spreading roots, great limbs and a wide crown, and in the trunk's
 // -z face an arched hollow whose back (sub-mesh 2) glows.
 constexpr float kHollowHalfAngle = 0.5f;  // radians either side of -z
-constexpr float kHollowBack = 0.85f;      // the hollow's back wall: the plane z = -kHollowBack
+constexpr float kHollowBack = 0.62f;      // the hollow's back wall: the plane z = -kHollowBack
 float hollowTop(float offAxis) {
     const float u = std::min(1.0f, std::abs(offAxis) / kHollowHalfAngle);
     return 2.4f + 0.45f * (1.0f - u * u);
@@ -569,10 +569,12 @@ void addAncientTree(Builder& b, int seed) {
         const float back = std::min(flutes, kHollowBack / std::max(std::cos(angle), 0.2f) / trunkRadius(y));
         return glm::mix(flutes, back, inside);
     };
+    // Bark darker in the grooves between the flutes, and dark inside the hollow.
     const auto trunkColour = [bark](float along, const Vector3& centre, const Vector3& around) {
         const float angle = std::atan2(around.x, -around.z);
         const bool inHollow = std::abs(angle) < kHollowHalfAngle * 0.9f && centre.y < hollowTop(angle);
-        return bark(along, centre, around) * (inHollow ? 0.35f : 1.0f);
+        const float groove = 0.5f + 0.5f * std::sin(7.0f * std::atan2(around.z, around.x) + centre.y * 0.7f);
+        return bark(along, centre, around) * (inHollow ? 0.35f : 0.7f + 0.3f * groove);
     };
     tube(b, path, radii, 48, trunkColour, shape, false);
 
@@ -595,41 +597,53 @@ void addAncientTree(Builder& b, int seed) {
         tube(b, root, {0.8f, 0.5f, 0.32f, 0.2f, 0.12f, 0.05f}, 10, bark, flat);
     }
 
-    // Great limbs, each with two boughs; the crown gathers round their ends.
+    // Great limbs reaching out more than up, each with two boughs; the crown gathers round their ends into a
+    // broad roof, and sparks of light hang under it (sub-mesh 2, with the hollow).
     std::vector<std::pair<Vector3, float>> crown;
-    const int limbs = 5;
+    std::vector<Vector3> sparks;
+    const int limbs = 6;
     for (int i = 0; i < limbs; ++i) {
         const float a =
-            kTau * (static_cast<float>(i) + 0.3f) / static_cast<float>(limbs) + rng.range(-0.25f, 0.25f);
+            kTau * (static_cast<float>(i) + 0.3f) / static_cast<float>(limbs) + rng.range(-0.2f, 0.2f);
         const Vector3 out(std::sin(a), 0.0f, -std::cos(a));
-        const Vector3 start = out * 0.3f + Vector3(0.0f, rng.range(5.2f, 6.4f), 0.0f);
-        const Vector3 middle = out * 2.0f + Vector3(0.0f, start.y + 2.0f, 0.0f);
+        const Vector3 start = out * 0.3f + Vector3(0.0f, rng.range(5.0f, 6.4f), 0.0f);
+        const Vector3 middle = out * 2.4f + Vector3(0.0f, start.y + 1.7f, 0.0f);
         const Vector3 end =
-            out * rng.range(3.6f, 4.4f) + Vector3(0.0f, start.y + rng.range(3.4f, 4.2f), 0.0f);
-        limb(b, {start, middle, end}, 0.55f, 0.2f, 12, bark);
-        crown.emplace_back(end, rng.range(2.4f, 2.9f));
+            out * rng.range(4.4f, 5.4f) + Vector3(0.0f, start.y + rng.range(2.6f, 3.4f), 0.0f);
+        limb(b, {start, middle, end}, 0.6f, 0.22f, 12, bark);
+        crown.emplace_back(end, rng.range(2.6f, 3.1f));
         for (int k = 0; k < 2; ++k) {
-            const float turn = a + (k == 0 ? -0.7f : 0.7f) + rng.range(-0.2f, 0.2f);
+            const float turn = a + (k == 0 ? -0.75f : 0.75f) + rng.range(-0.2f, 0.2f);
             const Vector3 dir(std::sin(turn), 0.0f, -std::cos(turn));
-            const Vector3 from = glm::mix(middle, end, 0.5f);
+            const Vector3 from = glm::mix(middle, end, 0.45f);
             const Vector3 to =
-                from + dir * rng.range(2.2f, 3.0f) + Vector3(0.0f, rng.range(1.2f, 2.0f), 0.0f);
-            limb(b, {from, glm::mix(from, to, 0.5f) + Vector3(0.0f, 0.4f, 0.0f), to}, 0.2f, 0.06f, 7, bark);
-            crown.emplace_back(to, rng.range(1.7f, 2.2f));
+                from + dir * rng.range(2.6f, 3.4f) + Vector3(0.0f, rng.range(0.9f, 1.6f), 0.0f);
+            limb(b, {from, glm::mix(from, to, 0.5f) + Vector3(0.0f, 0.4f, 0.0f), to}, 0.22f, 0.06f, 7, bark);
+            crown.emplace_back(to, rng.range(2.0f, 2.5f));
+            sparks.push_back(glm::mix(from, to, 0.7f) + Vector3(0.0f, -rng.range(0.6f, 1.4f), 0.0f));
         }
+        sparks.push_back(glm::mix(middle, end, 0.8f) + Vector3(0.0f, -rng.range(0.8f, 1.5f), 0.0f));
     }
     limb(b, {path.back(), {0.2f, 9.0f, 0.1f}, {0.0f, 10.5f, 0.3f}}, trunkRadius(7.6f), 0.25f, 16, bark);
-    crown.emplace_back(Vector3(0.0f, 11.8f, 0.2f), 3.4f);
+    crown.emplace_back(Vector3(0.0f, 12.0f, 0.2f), 3.8f);
+    for (int k = 0; k < 4; ++k) {
+        const float a = kTau * (static_cast<float>(k) + 0.5f) / 4.0f;
+        crown.emplace_back(Vector3(std::sin(a) * 2.8f, 12.3f, -std::cos(a) * 2.8f), rng.range(2.4f, 2.9f));
+    }
 
     b.use(kFoliage);
     const FacetColour leaves = foliageColour(rng, 0.55f);
     for (const auto& [centre, r] : crown)
-        blob(b, centre, Vector3(r, r * 0.72f, r), 2, 0.3f, static_cast<int>(rng.next() & 0xFFFF), leaves);
+        blob(b, centre, Vector3(r, r * 0.62f, r), 2, 0.3f, static_cast<int>(rng.next() & 0xFFFF), leaves);
+
+    b.use(2);
+    for (const Vector3& spark : sparks)
+        blob(b, spark, Vector3(0.09f), 0, 0.0f, 1, [](const Vector3&, const Vector3&) { return grey(1.0f); });
 
     // The glowing back of the hollow: an arched panel just in front of the back wall.
     b.use(2);
     constexpr int kAcross = 8, kUp = 8;
-    const float z = -kHollowBack - 0.03f;
+    const float z = -kHollowBack - 0.02f;
     std::vector<std::uint32_t> grid;
     for (int j = 0; j <= kUp; ++j)
         for (int i = 0; i <= kAcross; ++i) {

@@ -9,7 +9,7 @@
 //   Pine        seed height=7               bark, needles
 //   Oak         seed height=6               bark, leaves
 //   DeadTree    seed height=5               bark
-//   AncientTree seed                        bark, leaves, the glowing hollow in its trunk (facing -z)
+//   AncientTree seed                        bark, leaves, glow (the hollow in its trunk facing -z, sparks)
 //   Forest      seed w=40 d=10 count=20     bark, needles, leaves  (pines and oaks in one mesh: backdrops)
 //   Rock        seed                        stone, moss      (about 1 m across)
 //   Bush        seed                        leaves
