@@ -37,23 +37,21 @@ public:
     // The first component of type T, in scene order, that is enabled on an object active in the hierarchy.
     template <class T>
     T* findFirstObjectOfType() const {
-        for (const auto& object : m_objects) {
-            if (object->isDestroyed() || !object->activeInHierarchy()) continue;
-            for (const auto& c : object->components())
-                if (auto* typed = dynamic_cast<T*>(c.get()); typed && typed->isActiveAndEnabled())
-                    return typed;
-        }
-        return nullptr;
+        T* first = nullptr;
+        forEachActiveAndEnabled<T>([&](T& c) {
+            first = &c;
+            return false;
+        });
+        return first;
     }
+    // All of them, in the same order.
     template <class T>
     std::vector<T*> findObjectsOfType() const {
         std::vector<T*> found;
-        for (const auto& object : m_objects) {
-            if (object->isDestroyed() || !object->activeInHierarchy()) continue;
-            for (const auto& c : object->components())
-                if (auto* typed = dynamic_cast<T*>(c.get()); typed && typed->isActiveAndEnabled())
-                    found.push_back(typed);
-        }
+        forEachActiveAndEnabled<T>([&](T& c) {
+            found.push_back(&c);
+            return true;
+        });
         return found;
     }
 
@@ -79,6 +77,17 @@ public:
     bool activated() const { return m_activated; }
 
 private:
+    // What both finds visit, in scene order, for as long as `visit` returns true.
+    template <class T, class F>
+    void forEachActiveAndEnabled(F&& visit) const {
+        for (const auto& object : m_objects) {
+            if (object->isDestroyed() || !object->activeInHierarchy()) continue;
+            for (const auto& c : object->components())
+                if (auto* typed = dynamic_cast<T*>(c.get()); typed && typed->isActiveAndEnabled())
+                    if (!visit(*typed)) return;
+        }
+    }
+
     void rebuildOrder();
     void destroyNow(GameObject& object);
 
