@@ -81,6 +81,25 @@ TEST_F(Lifecycle, HideAndShowKeepPositionAndDoNotRestart) {
     EXPECT_EQ(object("Hidden").transform().position(), engine::Vector3(1.0f, 2.0f, 3.0f));
 }
 
+// What awake does to its own component is seen before onEnable: hidden, disabled or destroyed there, the
+// component is not enabled; shown or enabled again later, it is, once.
+TEST_F(Lifecycle, AwakeThatHidesDisablesOrDestroysItsOwnComponentStopsItsOnEnable) {
+    hooks()["a"].awake = [](ProbeScript& self) { self.gameObject().setActive(false); };
+    hooks()["off"].awake = [](ProbeScript& self) { self.setEnabled(false); };
+    hooks()["z"].awake = [](ProbeScript& self) { engine::destroy(self); };
+    writeScene("Start", R"({"objects":[{"name":"A","components":[{"type":"ProbeScript","tag":"a"}]},
+      {"name":"Off","components":[{"type":"ProbeScript","tag":"off"}]},
+      {"name":"Z","components":[{"type":"ProbeScript","tag":"z"}]}]})");
+    ASSERT_TRUE(launch());
+    EXPECT_EQ(journal(), (Events{"a.awake", "off.awake", "z.awake"}));
+    EXPECT_FALSE(probe("a")->isActiveAndEnabled());
+    const std::size_t from = journal().size();
+    object("A").setActive(true);
+    probe("off")->setEnabled(true);
+    EXPECT_EQ(since(from), (Events{"a.onEnable", "off.onEnable"}));
+    EXPECT_EQ(frame(), (Events{"a.start", "off.start", "a.update", "off.update", "z.onDestroy"}));
+}
+
 // A child hidden by its own flag stays hidden when its parent is shown again; shown under a hidden
 // parent it stays inactive in the hierarchy.
 TEST_F(Lifecycle, ActiveInHierarchyFollowsParents) {

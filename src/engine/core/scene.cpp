@@ -30,12 +30,12 @@ public:
 
     static void refresh(Component& c) {
         if (c.isDestroyed()) return;
-        const bool objectActive = c.gameObject().activeInHierarchy();
-        if (objectActive && !c.m_awoken) {
+        if (!c.m_awoken && c.gameObject().activeInHierarchy()) {
             c.m_awoken = true;
             awake(c);
         }
-        const bool shouldBeEnabled = !c.isDestroyed() && objectActive && c.m_enabled;
+        // Asked after awake, which may have hidden, disabled or destroyed the component.
+        const bool shouldBeEnabled = c.isActiveAndEnabled();
         if (shouldBeEnabled && !c.m_enableNotified) {
             c.m_enableNotified = true;
             onEnable(c);
