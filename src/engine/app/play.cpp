@@ -119,6 +119,13 @@ int play() {
     std::string error;
     auto window = gpu::WindowContext::create("萤铃 Yingling", 1280, 720, error);
     if (!window) return playHeadless(error);
+    // When the display cannot be reached SDL falls back to drivers that draw where nobody looks.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy") {
+        window.reset();
+        SDL_Quit();
+        return playHeadless("no display (SDL's video driver is \"" + driver + "\")");
+    }
     const int status = playInWindow(std::move(window));
     SDL_Quit();
     return status;

@@ -15,6 +15,7 @@ public:
     void refreshFontTexture();
     void newFrame();
     void render(ImDrawData* drawData);
+    bool ready() const { return m_ready; }
 
 private:
     bool m_ready = false;

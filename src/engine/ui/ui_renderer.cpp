@@ -166,6 +166,8 @@ void UiRenderer::draw(int width, int height) {
     ImGui::SetCurrentContext(m_context);
     requireTexts(layout.scale());
     if (m_fonts.needsBuild() && m_fonts.build()) m_gl.refreshFontTexture();
+    // Both failures were logged when they happened; the frame goes without its UI.
+    if (!m_gl.ready() || !m_fonts.imguiAtlas().IsBuilt()) return;
 
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
