@@ -18,21 +18,24 @@ void ScenePhysics::step(float deltaTime) {
     const MoveInput input = m_input;
     m_input = {};
     if (!engine.hasScene()) return;
-    Scene& scene = engine.scene();
-    PlayerController* player = scene.findFirstObjectOfType<PlayerController>();
     // After frames without physics, what moved meanwhile carries nobody.
     const bool fresh = engine.frameCount() != m_lastStepFrame + 1;
     m_lastStepFrame = engine.frameCount();
-    m_world.sync(scene, player ? &player->gameObject() : nullptr, fresh);
-    if (player) PlayerMotion::step(m_world, *player, input, deltaTime);
+    if (PlayerController* player = syncWorld(engine.scene(), fresh))
+        PlayerMotion::step(m_world, *player, input, deltaTime);
 }
 
 void ScenePhysics::sceneLoaded() {
     m_world.clear();
     if (!m_host.engine().hasScene()) return;
-    Scene& scene = m_host.engine().scene();
+    syncWorld(m_host.engine().scene(), true);
+}
+
+PlayerController* ScenePhysics::syncWorld(Scene& scene, bool fresh) {
+    // The player's own colliders are not in its way.
     PlayerController* player = scene.findFirstObjectOfType<PlayerController>();
-    m_world.sync(scene, player ? &player->gameObject() : nullptr, true);
+    m_world.sync(scene, player ? &player->gameObject() : nullptr, fresh);
+    return player;
 }
 
 }  // namespace engine

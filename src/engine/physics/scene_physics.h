@@ -23,6 +23,9 @@ public:
     const PhysicsWorld& world() const { return m_world; }
 
 private:
+    // Brings the world up to date with the scene; returns the player it moves, if there is one.
+    PlayerController* syncWorld(Scene& scene, bool fresh);
+
     Host& m_host;
     PhysicsWorld m_world;
     MoveInput m_input;
