@@ -7,20 +7,24 @@
 
 namespace engine {
 
+const AnimationClip* Animator::clipFor(const std::string& trigger) const {
+    auto clip = std::find_if(clips.begin(), clips.end(),
+                             [&](const AnimationClip& c) { return c.trigger == trigger; });
+    return clip == clips.end() ? nullptr : &*clip;
+}
+
 void Animator::setTrigger(const std::string& name) {
     m_history.push_back(name);
-    auto clip =
-        std::find_if(clips.begin(), clips.end(), [&](const AnimationClip& c) { return c.trigger == name; });
-    if (clip == clips.end() || clip->keys.empty()) return;
+    const AnimationClip* clip = clipFor(name);
+    if (!clip || clip->keys.empty()) return;
     m_playing = name;
     m_clipTime = 0.0f;
 }
 
 void Animator::update() {
     if (m_playing.empty()) return;
-    auto clip = std::find_if(clips.begin(), clips.end(),
-                             [&](const AnimationClip& c) { return c.trigger == m_playing; });
-    if (clip == clips.end()) return;
+    const AnimationClip* clip = clipFor(m_playing);
+    if (!clip) return;
     m_clipTime += Time::deltaTime();
     const auto& keys = clip->keys;
     AnimationKey pose = keys.back();

@@ -36,6 +36,9 @@ protected:
     void update() override;
 
 private:
+    // The first clip started by `trigger`, or null.
+    const AnimationClip* clipFor(const std::string& trigger) const;
+
     std::vector<std::string> m_history;
     std::string m_playing;
     float m_clipTime = 0.0f;
