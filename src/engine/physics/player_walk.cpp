@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/app/host.h"
+#include "engine/core/format.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/physics/player_controller.h"
@@ -98,8 +99,9 @@ std::string walkPlayer(Host& host, GameObject& target, const std::string& target
         if (elapsed >= limit) {
             char distance[32];
             std::snprintf(distance, sizeof distance, "%.2f", away);
-            return "expected the player within 0.4 of " + targetName + " " + where(aim) + " in " +
-                   seconds(limit) + ", got " + where(at) + ", " + distance + " away";
+            return "expected the player within " + toText(WalkSteering::kArrivalRadius) + " of " +
+                   targetName + " " + where(aim) + " in " + seconds(limit) + ", got " + where(at) + ", " +
+                   distance + " away";
         }
         const WalkSteering::Controls controls = steering.next(*walker, aim, frameTime);
         host.queueInput([player, physics, controls] {
