@@ -178,8 +178,7 @@ TEST_P(UiScenePictures, EveryTextOfTheSceneIsDrawnFromItsOwnGlyphs) {
     engine::Host host;
     ASSERT_TRUE(host.launch(GetParam()));
     host.frame(0.02f);
-    s_renderer->setSize(640, 360);
-    s_renderer->renderFrame();
+    s_ui->draw(640, 360);  // the UI alone: the scene's picture is another test's
     const float scale = engine::ui::UiLayout::canvasScale(640, 360);
     int texts = 0;
     for (const auto& object : host.engine().scene().objects())

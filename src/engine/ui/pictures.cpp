@@ -1,22 +1,15 @@
 #include "engine/ui/pictures.h"
 
-#include <imgui.h>
-
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
 
+#include "engine/ui/imgui_colour.h"
 #include "engine/ui/ui_layout.h"
 
 namespace engine::ui {
 
 namespace {
-
-ImU32 colour(const Color& c, float shade = 1.0f, float alpha = 1.0f) {
-    return ImGui::ColorConvertFloat4ToU32(ImVec4(std::clamp(c.r * shade, 0.0f, 1.0f),
-                                                 std::clamp(c.g * shade, 0.0f, 1.0f),
-                                                 std::clamp(c.b * shade, 0.0f, 1.0f), c.a * alpha));
-}
 
 // A point of the rect from coordinates 0..1 across and down.
 ImVec2 at(const ScreenRect& r, float u, float v) {
@@ -33,27 +26,27 @@ void paper(ImDrawList& list, const ScreenRect& r, const Color& c) {
     list.PathLineTo(ImVec2(b.x, a.y + fold));
     list.PathLineTo(b);
     list.PathLineTo(ImVec2(a.x, b.y));
-    list.PathFillConvex(colour(c));
+    list.PathFillConvex(imguiColour(c));
     list.AddTriangleFilled(ImVec2(b.x - fold, a.y), ImVec2(b.x, a.y + fold), ImVec2(b.x - fold, a.y + fold),
-                           colour(c, 0.8f));
+                           imguiColour(c, 0.8f));
     const float spacing = std::max(6.0f, unit * 0.16f);
     for (float y = a.y + spacing * 1.5f; y < b.y - spacing * 0.5f; y += spacing)
-        list.AddLine(ImVec2(a.x + spacing, y), ImVec2(b.x - spacing, y), colour(c, 0.82f, 0.7f), 1.0f);
+        list.AddLine(ImVec2(a.x + spacing, y), ImVec2(b.x - spacing, y), imguiColour(c, 0.82f, 0.7f), 1.0f);
 }
 
 void voucher(ImDrawList& list, const ScreenRect& r, const Color& c) {
     const float unit = std::min(r.size().x, r.size().y);
     const float inset = unit * 0.08f;
-    list.AddRectFilled(at(r, 0, 0), at(r, 1, 1), colour(c), unit * 0.06f);
+    list.AddRectFilled(at(r, 0, 0), at(r, 1, 1), imguiColour(c), unit * 0.06f);
     list.AddRect(ImVec2(r.min.x + inset, r.min.y + inset), ImVec2(r.max.x - inset, r.max.y - inset),
-                 colour(c, 0.6f), unit * 0.04f, 0, std::max(1.0f, unit * 0.025f));
+                 imguiColour(c, 0.6f), unit * 0.04f, 0, std::max(1.0f, unit * 0.025f));
     // The perforation of a ticket's stub.
     const float stubX = r.min.x + r.size().x * 0.18f;
     const float dot = std::max(1.0f, unit * 0.03f);
     for (float y = r.min.y + inset * 2.0f; y < r.max.y - inset * 1.5f; y += dot * 3.5f)
-        list.AddCircleFilled(ImVec2(stubX, y), dot, colour(c, 0.55f));
-    list.AddCircleFilled(at(r, 0, 0.5f), unit * 0.1f, colour(c, 0.5f));
-    list.AddCircleFilled(at(r, 1, 0.5f), unit * 0.1f, colour(c, 0.5f));
+        list.AddCircleFilled(ImVec2(stubX, y), dot, imguiColour(c, 0.55f));
+    list.AddCircleFilled(at(r, 0, 0.5f), unit * 0.1f, imguiColour(c, 0.5f));
+    list.AddCircleFilled(at(r, 1, 0.5f), unit * 0.1f, imguiColour(c, 0.5f));
 }
 
 // A rune as strokes across a square cell in the middle of the rect, with a soft glow around them.
@@ -67,7 +60,7 @@ void rune(ImDrawList& list, const ScreenRect& r, const Color& c,
             std::vector<ImVec2> points;
             for (const ImVec2& p : stroke) points.push_back(at(cell, p.x, p.y));
             list.AddPolyline(points.data(), static_cast<int>(points.size()),
-                             glow > 1.0f ? colour(c, 1.0f, 0.25f) : colour(c), 0, width * glow);
+                             glow > 1.0f ? imguiColour(c, 1.0f, 0.25f) : imguiColour(c), 0, width * glow);
         }
 }
 

@@ -1,7 +1,5 @@
 #include "engine/ui/ui_renderer.h"
 
-#include <imgui.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -12,6 +10,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/services.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/imgui_colour.h"
 #include "engine/ui/pictures.h"
 #include "engine/ui/touch_controls.h"
 #include "engine/ui/ui_input.h"
@@ -29,12 +28,6 @@ namespace {
 constexpr float kLineSpacing = 1.2f;  // of the font size
 // Closing punctuation never starts a line; it stays at the end of the line before, past the width.
 constexpr std::u32string_view kNoLineStart = U"，。、；：？！）」』】》…,.;:?!)";
-
-ImU32 colour(const Color& c, float shade = 1.0f, float alpha = 1.0f) {
-    return ImGui::ColorConvertFloat4ToU32(ImVec4(std::clamp(c.r * shade, 0.0f, 1.0f),
-                                                 std::clamp(c.g * shade, 0.0f, 1.0f),
-                                                 std::clamp(c.b * shade, 0.0f, 1.0f), c.a * alpha));
-}
 
 ImVec2 vec(const Vector2& v) {
     return ImVec2(v.x, v.y);
@@ -204,7 +197,7 @@ void UiRenderer::drawElement(ImDrawList& list, const UiLayout& layout, const UiE
             if (!picture.empty() && m_unknownPictures.insert(picture).second)
                 Log::warning("UI: no picture named \"" + picture + "\" (" + e.object->path() +
                              "); drawn as a plain rect");
-            list.AddRectFilled(vec(e.rect.min), vec(e.rect.max), colour(tinted));
+            list.AddRectFilled(vec(e.rect.min), vec(e.rect.max), imguiColour(tinted));
         }
     }
     if (e.slider) drawSlider(list, e);
@@ -218,7 +211,7 @@ void UiRenderer::drawLabel(ImDrawList& list, const UiElement& e, float scale) {
     const float size = label.fontSize * scale;
     const ImFont* font = m_fonts.fontFor(size);
     if (!font) return;
-    drawText(list, *font, size, label.text, e.rect, label.alignment, colour(label.color));
+    drawText(list, *font, size, label.text, e.rect, label.alignment, imguiColour(label.color));
 }
 
 void UiRenderer::drawSlider(ImDrawList& list, const UiElement& e) {
@@ -231,11 +224,11 @@ void UiRenderer::drawSlider(ImDrawList& list, const UiElement& e) {
     const float track = std::max(2.0f, r.size().y * 0.16f);
     const float handle = std::max(4.0f, r.size().y * 0.42f);
     list.AddRectFilled(ImVec2(r.min.x, cy - track), ImVec2(r.max.x, cy + track),
-                       colour({0.2f, 0.23f, 0.3f, 0.9f}), track);
+                       imguiColour({0.2f, 0.23f, 0.3f, 0.9f}), track);
     list.AddRectFilled(ImVec2(r.min.x, cy - track), ImVec2(handleX, cy + track),
-                       colour({0.55f, 0.76f, 1.0f, 1.0f}), track);
-    list.AddCircleFilled(ImVec2(handleX, cy), handle, colour({0.96f, 0.97f, 1.0f, 1.0f}));
-    list.AddCircle(ImVec2(handleX, cy), handle, colour({0.3f, 0.4f, 0.55f, 1.0f}), 0,
+                       imguiColour({0.55f, 0.76f, 1.0f, 1.0f}), track);
+    list.AddCircleFilled(ImVec2(handleX, cy), handle, imguiColour({0.96f, 0.97f, 1.0f, 1.0f}));
+    list.AddCircle(ImVec2(handleX, cy), handle, imguiColour({0.3f, 0.4f, 0.55f, 1.0f}), 0,
                    std::max(1.0f, handle * 0.12f));
 }
 
@@ -256,24 +249,25 @@ void UiRenderer::drawInputField(ImDrawList& list, const UiElement& e, float scal
     const float y = std::round(e.rect.center().y - size * 0.5f);
     if (shown.empty()) {
         if (!field.placeholder.empty())
-            list.AddText(font, size, ImVec2(inner.min.x, y), colour(ink, 1.0f, 0.45f),
+            list.AddText(font, size, ImVec2(inner.min.x, y), imguiColour(ink, 1.0f, 0.45f),
                          field.placeholder.data(), field.placeholder.data() + field.placeholder.size());
     }
     const float textWidth =
         font->CalcTextSizeA(size, 1e9f, 0.0f, shown.data(), shown.data() + shown.size()).x;
     // A text longer than the field shows its end, where typing goes on.
     const float x = std::round(inner.min.x - std::max(0.0f, textWidth - inner.size().x));
-    list.AddText(font, size, ImVec2(x, y), colour(ink), shown.data(), shown.data() + shown.size());
+    list.AddText(font, size, ImVec2(x, y), imguiColour(ink), shown.data(), shown.data() + shown.size());
     if (!composition.empty()) {
         const float start =
             x +
             font->CalcTextSizeA(size, 1e9f, 0.0f, field.text.data(), field.text.data() + field.text.size()).x;
-        list.AddLine(ImVec2(start, y + size * 1.05f), ImVec2(x + textWidth, y + size * 1.05f), colour(ink),
-                     std::max(1.0f, size * 0.06f));
+        list.AddLine(ImVec2(start, y + size * 1.05f), ImVec2(x + textWidth, y + size * 1.05f),
+                     imguiColour(ink), std::max(1.0f, size * 0.06f));
     }
     if (focused && std::fmod(Time::realtimeSinceStartup(), 1.0f) < 0.5f) {
         const float caretX = x + textWidth + 1.0f;
-        list.AddLine(ImVec2(caretX, y), ImVec2(caretX, y + size), colour(ink), std::max(1.0f, size * 0.07f));
+        list.AddLine(ImVec2(caretX, y), ImVec2(caretX, y + size), imguiColour(ink),
+                     std::max(1.0f, size * 0.07f));
     }
     list.PopClipRect();
 }
@@ -288,20 +282,20 @@ void UiRenderer::drawTouchControls(ImDrawList& list, int width, int height) {
 
     const bool stick = m_controls && m_controls->stickHeld();
     list.AddCircleFilled(vec(l.stickCenter), l.stickRadius + l.knobRadius * 0.4f,
-                         colour(white, 1.0f, stick ? 0.16f : 0.1f), 64);
-    list.AddCircle(vec(l.stickCenter), l.stickRadius + l.knobRadius * 0.4f, colour(white, 1.0f, 0.35f), 64,
-                   line);
+                         imguiColour(white, 1.0f, stick ? 0.16f : 0.1f), 64);
+    list.AddCircle(vec(l.stickCenter), l.stickRadius + l.knobRadius * 0.4f, imguiColour(white, 1.0f, 0.35f),
+                   64, line);
     const Vector2 knob = l.stickCenter + (m_controls ? m_controls->knobOffset() : Vector2(0.0f));
-    list.AddCircleFilled(vec(knob), l.knobRadius, colour(white, 1.0f, stick ? 0.6f : 0.4f), 48);
+    list.AddCircleFilled(vec(knob), l.knobRadius, imguiColour(white, 1.0f, stick ? 0.6f : 0.4f), 48);
 
     const bool jump = m_controls && m_controls->jumpHeld();
-    list.AddCircleFilled(vec(l.jumpCenter), l.jumpRadius, colour(white, 1.0f, jump ? 0.32f : 0.14f), 48);
-    list.AddCircle(vec(l.jumpCenter), l.jumpRadius, colour(white, 1.0f, 0.4f), 48, line);
+    list.AddCircleFilled(vec(l.jumpCenter), l.jumpRadius, imguiColour(white, 1.0f, jump ? 0.32f : 0.14f), 48);
+    list.AddCircle(vec(l.jumpCenter), l.jumpRadius, imguiColour(white, 1.0f, 0.4f), 48, line);
     const float a = l.jumpRadius * 0.42f;
     const ImVec2 chevron[3] = {ImVec2(l.jumpCenter.x - a, l.jumpCenter.y + a * 0.45f),
                                ImVec2(l.jumpCenter.x, l.jumpCenter.y - a * 0.55f),
                                ImVec2(l.jumpCenter.x + a, l.jumpCenter.y + a * 0.45f)};
-    list.AddPolyline(chevron, 3, colour(white, 1.0f, 0.75f), 0, line * 2.0f);
+    list.AddPolyline(chevron, 3, imguiColour(white, 1.0f, 0.75f), 0, line * 2.0f);
 
     // The look area is the whole right half; four faint arrows in its middle say that it can be dragged.
     const float alpha = m_controls && m_controls->looking() ? 0.4f : 0.16f;
@@ -310,7 +304,7 @@ void UiRenderer::drawTouchControls(ImDrawList& list, int width, int height) {
     for (const Vector2 d : {Vector2(1, 0), Vector2(-1, 0), Vector2(0, 1), Vector2(0, -1)}) {
         const Vector2 p = c + d * reach, side(-d.y, d.x);
         const ImVec2 arrow[3] = {vec(p - d * tip + side * tip), vec(p), vec(p - d * tip - side * tip)};
-        list.AddPolyline(arrow, 3, colour(white, 1.0f, alpha), 0, line);
+        list.AddPolyline(arrow, 3, imguiColour(white, 1.0f, alpha), 0, line);
     }
 }
 
