@@ -65,18 +65,15 @@ void UiInput::pointerUp(const UiLayout& layout, int pointer, const Vector2& posi
     if (it == m_pointers.end()) return;
     const Capture capture = it->second;
     m_pointers.erase(it);
-    auto over = [&](const Component& widget) {
+    // Shown still (the element carries the enabled widget) and under the pointer.
+    auto releasedOver = [&](const Component& widget) -> const UiElement* {
         const UiElement* e = elementOf(layout, &widget.gameObject());
-        return e && e->rect.contains(position);
+        return e && e->rect.contains(position) ? e : nullptr;
     };
-    if (Button* button = capture.button.get(); button && button->interactable && over(*button)) {
-        const UiElement* e = elementOf(layout, &button->gameObject());
-        if (e && e->button) button->click();
-    }
-    if (InputField* field = capture.field.get(); field && field->interactable && over(*field)) {
-        const UiElement* e = elementOf(layout, &field->gameObject());
-        if (e && e->input) m_focused = field;
-    }
+    if (Button* button = capture.button.get(); button && button->interactable)
+        if (const UiElement* e = releasedOver(*button); e && e->button == button) button->click();
+    if (InputField* field = capture.field.get(); field && field->interactable)
+        if (const UiElement* e = releasedOver(*field); e && e->input == field) m_focused = field;
 }
 
 void UiInput::cancelPointers() {

@@ -244,14 +244,12 @@ void UiRenderer::drawInputField(ImDrawList& list, const UiElement& e, float scal
     const std::string shown = field.text + composition;
 
     const float pad = 10.0f * scale;
-    ScreenRect inner{e.rect.min + Vector2(pad, 0.0f), e.rect.max - Vector2(pad, 0.0f)};
+    const ScreenRect inner{e.rect.min + Vector2(pad, 0.0f), e.rect.max - Vector2(pad, 0.0f)};
     list.PushClipRect(vec(e.rect.min), vec(e.rect.max), true);
     const float y = std::round(e.rect.center().y - size * 0.5f);
-    if (shown.empty()) {
-        if (!field.placeholder.empty())
-            list.AddText(font, size, ImVec2(inner.min.x, y), imguiColour(ink, 1.0f, 0.45f),
-                         field.placeholder.data(), field.placeholder.data() + field.placeholder.size());
-    }
+    if (shown.empty())
+        list.AddText(font, size, ImVec2(inner.min.x, y), imguiColour(ink, 1.0f, 0.45f),
+                     field.placeholder.data(), field.placeholder.data() + field.placeholder.size());
     const float textWidth =
         font->CalcTextSizeA(size, 1e9f, 0.0f, shown.data(), shown.data() + shown.size()).x;
     // A text longer than the field shows its end, where typing goes on.
