@@ -297,6 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"dt 0", "bad frame time '0'"},
                       MalformedCase{"dt nan", "bad frame time 'nan'"},
                       MalformedCase{"wait -1", "bad number of seconds '-1'"},
+                      MalformedCase{"wait 1e30", "bad number of seconds '1e30'"},
                       MalformedCase{"slide ProbeScript.slider loud", "bad number 'loud'"},
                       MalformedCase{"place 1 2", "'place' takes 3 argument(s), got 2"},
                       MalformedCase{"place 1 2 z", "bad number 'z'"},

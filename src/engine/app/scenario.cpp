@@ -22,6 +22,8 @@ namespace engine {
 
 namespace {
 
+constexpr double kLongestWaitSeconds = 1e7;
+
 // [SECTION] Parsing
 
 struct Address {
@@ -129,7 +131,9 @@ std::string checkArguments(const ScenarioLine& line) {
     } else if (c == "frames") {
         if (!parseCount(a[0], count)) return "bad frame count '" + a[0] + "'";
     } else if (c == "wait") {
-        if (!parseNumber(a[0], number) || number < 0) return "bad number of seconds '" + a[0] + "'";
+        // A frame count must come of it: more than a few months of game time is a typo, not a wait.
+        if (!parseNumber(a[0], number) || number < 0 || number > kLongestWaitSeconds)
+            return "bad number of seconds '" + a[0] + "'";
     } else if (c == "press") {
         if (!isQualifiedName(a[0])) return "expected Class.Handler";
     } else if (c == "type" || c == "expect text" || c == "walk" || c == "expect field" ||

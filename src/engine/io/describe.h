@@ -12,6 +12,7 @@
 //
 // Field types are read and printed by FieldCodec<F>; engine subsystems specialise it for their own types
 // (assets, bindings) next to those types.
+#include <cmath>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -71,7 +72,10 @@ template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     static void read(F& value, const FieldSource& src) {
         if (!src.isNumber()) src.fail("expected a number");
-        value = static_cast<F>(src.asNumber());
+        const double number = src.asNumber();
+        if (std::abs(number) > static_cast<double>(std::numeric_limits<F>::max()))
+            src.fail("number " + toText(number) + " is out of range");
+        value = static_cast<F>(number);
     }
     static std::string print(F value) { return toText(value); }
 };
@@ -95,8 +99,7 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
             src.fail("expected an array of " + std::to_string(N) + " numbers");
         for (size_t i = 0; i < src.size(); ++i) {
             auto element = src.at(i);
-            if (!element->isNumber()) element->fail("expected a number");
-            value[static_cast<int>(i)] = static_cast<float>(element->asNumber());
+            FieldCodec<float>::read(value[static_cast<int>(i)], *element);
         }
         if (colourWithoutAlpha) value[N - 1] = 1.0f;
     }

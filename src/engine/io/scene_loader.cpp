@@ -1,6 +1,8 @@
 #include "engine/io/scene_loader.h"
 
 #include <cmath>
+#include <cfloat>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -153,9 +155,10 @@ private:
         if (!j.is_array() || j.size() != 3) b.fail(path, "expected an array of 3 numbers");
         Vector3 v;
         for (int i = 0; i < 3; ++i) {
-            if (!j[static_cast<size_t>(i)].is_number())
-                b.fail(path + "[" + std::to_string(i) + "]", "expected a number");
-            v[i] = j[static_cast<size_t>(i)].get<float>();
+            const Json& element = j[static_cast<size_t>(i)];
+            if (!element.is_number() || std::abs(element.get<double>()) > FLT_MAX)
+                b.fail(path + "[" + std::to_string(i) + "]", "expected a number a float can hold");
+            v[i] = element.get<float>();
         }
         return v;
     }
