@@ -955,6 +955,35 @@ void addFragment(Builder& b) {
          [](const Vector3&, const Vector3&) { return grey(1.0f); });
 }
 
+// A cluster of six-sided crystals growing from y 0, the tallest about 1 high.
+void addCrystal(Builder& b, int seed) {
+    Rng rng(seed);
+    b.use(0);
+    const auto prism = [&](const Vector3& base, const Vector3& axis, float radius, float height) {
+        const Vector3 u =
+            glm::normalize(glm::cross(axis, std::abs(axis.y) < 0.9f ? Vector3(0, 1, 0) : Vector3(1, 0, 0)));
+        const Vector3 v = glm::cross(axis, u);
+        const Vector3 shoulder = base + axis * height * 0.75f, tip = base + axis * height;
+        for (int k = 0; k < 6; ++k) {
+            const float a0 = kTau * static_cast<float>(k) / 6.0f,
+                        a1 = kTau * static_cast<float>(k + 1) / 6.0f;
+            const Vector3 d0 = (u * std::cos(a0) + v * std::sin(a0)) * radius,
+                          d1 = (u * std::cos(a1) + v * std::sin(a1)) * radius;
+            const Color light = grey(0.85f + 0.15f * static_cast<float>(k % 2));
+            b.facetQuad(base + d0, base + d1, shoulder + d1, shoulder + d0, light, d0 + d1);
+            b.facet(shoulder + d0, shoulder + d1, tip, grey(1.0f), d0 + d1 + axis * radius);
+        }
+    };
+    prism(Vector3(0.0f), Vector3(0, 1, 0), 0.16f, 1.0f);
+    const int others = 3 + rng.below(2);
+    for (int i = 0; i < others; ++i) {
+        const float a = kTau * static_cast<float>(i) / static_cast<float>(others) + rng.range(-0.3f, 0.3f);
+        const Vector3 out(std::cos(a), 0.0f, std::sin(a));
+        prism(out * 0.1f, glm::normalize(out * rng.range(0.35f, 0.7f) + Vector3(0, 1, 0)),
+              rng.range(0.07f, 0.11f), rng.range(0.4f, 0.7f));
+    }
+}
+
 // Planks across a face: bands of slightly different shades with a dark seam between them.
 void planks(Builder& b, const Vector3& origin, const Vector3& across, const Vector3& up, int count,
             const Vector3& outward, Rng& rng, const Vector3& colour) {
@@ -1451,6 +1480,7 @@ const std::map<std::string, Kind>& kinds() {
           {{"seed", 1}, {"w", 10}, {"d", 10}, {"depth", 12}},
           [](Builder& b, const Params& p) { addIsland(b, p.seed(), p["w"], p["d"], p["depth"]); }}},
         {"Fragment", {1, {}, [](Builder& b, const Params&) { addFragment(b); }}},
+        {"Crystal", {1, {{"seed", 1}}, [](Builder& b, const Params& p) { addCrystal(b, p.seed()); }}},
         {"ChestBody",
          {2,
           {{"w", 0.9f}, {"h", 0.5f}, {"d", 0.6f}},

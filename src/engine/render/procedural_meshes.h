@@ -19,6 +19,7 @@
 //   Valley      seed size=80 flat=30 height=6 res=64     ground (flat at y 0 within `flat` of the centre)
 //   Island      seed w=10 d=10 depth=12     grass top (flat at y 0 over w x d), cliffs
 //   Fragment                                crystal          (a star about 1 across)
+//   Crystal     seed                        crystal          (a cluster growing from y 0, about 1 high)
 //   ChestBody   w=0.9 h=0.5 d=0.6           wood, iron       (centred; the front faces +z)
 //   ChestLid    w=0.9 d=0.6                 wood, iron       (from y 0 up, z from 0 to d: hinged at z 0)
 //   Candle      height=0.5 radius=0.06      wax, wick        (centred)
