@@ -32,15 +32,14 @@ std::size_t addInto(float* out, std::size_t count, const AudioClip& clip, std::s
 void AudioMixer::mix(Scene* scene, float* out, std::size_t count) {
     std::fill(out, out + count, 0.0f);
     if (scene)
-        for (AudioSource* source : scene->findObjectsOfType<AudioSource>()) {
-            if (!source->isPlaying() || source->clip.empty()) continue;
-            const AudioClip* clip = AudioClip::find(source->clip);
-            if (!clip) report(source->clip, "AudioSource on '" + source->gameObject().path() + "'");
-            if (!clip || clip->samples.empty()) continue;
-            source->m_position =
-                addInto(out, count, *clip, source->m_position, source->volume(), source->loop);
-            if (!source->loop && source->m_position >= clip->samples.size()) source->stop();
-        }
+        scene->forEachObjectOfType<AudioSource>([&](AudioSource& source) {
+            if (!source.isPlaying() || source.clip.empty()) return;
+            const AudioClip* clip = AudioClip::find(source.clip);
+            if (!clip) report(source.clip, "AudioSource on '" + source.gameObject().path() + "'");
+            if (!clip || clip->samples.empty()) return;
+            source.m_position = addInto(out, count, *clip, source.m_position, source.volume(), source.loop);
+            if (!source.loop && source.m_position >= clip->samples.size()) source.stop();
+        });
     for (OneShot& shot : m_oneShots)
         shot.position = addInto(out, count, *shot.clip, shot.position, shot.volume, false);
     std::erase_if(m_oneShots, [](const OneShot& s) { return s.position >= s.clip->samples.size(); });

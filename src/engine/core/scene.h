@@ -45,6 +45,15 @@ public:
         return first;
     }
     // All of them, in the same order.
+    // Visits every such component in scene order without gathering them: for per-frame walks that must
+    // not allocate.
+    template <class T, class F>
+    void forEachObjectOfType(F&& visit) const {
+        forEachActiveAndEnabled<T>([&](T& c) {
+            visit(c);
+            return true;
+        });
+    }
     template <class T>
     std::vector<T*> findObjectsOfType() const {
         std::vector<T*> found;

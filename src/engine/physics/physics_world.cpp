@@ -166,8 +166,9 @@ void PhysicsWorld::clear() {
 void PhysicsWorld::sync(Scene& scene, const GameObject* ignore, bool fresh) {
     Impl& w = *m_impl;
     const unsigned generation = ++w.generation;
-    for (Collider* collider : scene.findObjectsOfType<Collider>()) {
-        if (ignore && isWithin(collider->gameObject(), *ignore)) continue;
+    scene.forEachObjectOfType<Collider>([&](Collider& each) {
+        Collider* collider = &each;
+        if (ignore && isWithin(collider->gameObject(), *ignore)) return;
         auto& slot = w.bodies[collider];
         if (!slot || slot->collider.get() != collider) {
             if (slot) w.remove(*slot);
@@ -183,7 +184,7 @@ void PhysicsWorld::sync(Scene& scene, const GameObject* ignore, bool fresh) {
             body.reported = true;
             w.remove(body);
             body.btShape.reset();
-            continue;
+            return;
         }
         body.reported = false;
         const Transform& t = collider->transform();
@@ -201,7 +202,7 @@ void PhysicsWorld::sync(Scene& scene, const GameObject* ignore, bool fresh) {
             w.world.addCollisionObject(&body.object);
             body.inWorld = true;
         }
-    }
+    });
     for (auto it = w.bodies.begin(); it != w.bodies.end();) {
         Body& body = *it->second;
         if (body.seen == generation) {
