@@ -28,16 +28,6 @@ using Clock = std::chrono::steady_clock;
 // A stall (the window dragged, the machine busy) counts as one long frame, not as a leap through the game.
 constexpr float kLongestFrame = 0.1f;
 
-class WindowRenderer final : public FrameRenderer {
-public:
-    explicit WindowRenderer(std::unique_ptr<render::Renderer> renderer) : m_renderer(std::move(renderer)) {}
-    void renderFrame() override { m_renderer->renderFrame(); }
-    bool screenshot(const std::string& pngPath) override { return m_renderer->screenshot(pngPath); }
-
-private:
-    std::unique_ptr<render::Renderer> m_renderer;
-};
-
 bool hasDisplay() {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* value = std::getenv(variable); value && *value) return true;
@@ -72,7 +62,7 @@ int playInWindow(std::unique_ptr<gpu::WindowContext> window) {
     if (!owned) return playHeadless(error);
     render::Renderer& renderer = *owned;
     ui::attachUserInterface(renderer, &input.controls().ui(), &input.controls().touch());
-    host.setRenderer(std::make_unique<WindowRenderer>(std::move(owned)));
+    host.setRenderer(render::hostRenderer(std::move(owned)));
     host.setPhysics(createPhysics(host));
     host.setAudio(AudioDevice::open(host.engine()));
     const Clock::time_point launched = Clock::now();

@@ -128,12 +128,16 @@ private:
 
 }  // namespace
 
+std::unique_ptr<FrameRenderer> hostRenderer(std::unique_ptr<Renderer> renderer) {
+    return std::make_unique<HostRenderer>(std::move(renderer));
+}
+
 void registerHeadlessRenderer() {
     setHeadlessRendererFactory([](Host&, std::string& error) -> std::unique_ptr<FrameRenderer> {
         auto renderer = Renderer::createHeadless(1280, 720, error);
         if (!renderer) return nullptr;
         ui::attachUserInterface(*renderer);
-        return std::make_unique<HostRenderer>(std::move(renderer));
+        return hostRenderer(std::move(renderer));
     });
 }
 

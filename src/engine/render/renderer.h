@@ -15,6 +15,7 @@
 #include "engine/render/pipeline.h"
 
 namespace engine {
+class FrameRenderer;
 class RenderTexture;
 }
 namespace engine::gpu {
@@ -69,5 +70,8 @@ private:
 
 // Makes the Host's --render use the headless renderer (engine/app/host.h).
 void registerHeadlessRenderer();
+
+// The renderer as the Host drives it (engine/app/host.h), owning it.
+std::unique_ptr<FrameRenderer> hostRenderer(std::unique_ptr<Renderer> renderer);
 
 }  // namespace engine::render
