@@ -812,7 +812,9 @@ void addValley(Builder& b, int seed, float size, float flat, float height, int r
     const auto heightAt = [&](float x, float z) {
         const float s = rise(x, z);
         if (s <= 0.0f) return 0.0f;
-        const float rolling = 0.55f + 0.45f * fbm(Vector3(x * 0.04f, 0.0f, z * 0.04f), seed, 3);
+        // Hills a few to a side whatever the size, so a wide valley has broad hills rather than many.
+        const float hills = 3.2f / std::max(size, 80.0f);
+        const float rolling = 0.55f + 0.45f * fbm(Vector3(x * hills, 0.0f, z * hills), seed, 3);
         const float rough = 1.2f * fbm(Vector3(x * 0.2f, 1.7f, z * 0.2f), seed + 7, 2);
         return std::max(0.0f, height * smooth(0.0f, 1.0f, s) * rolling + s * rough);
     };
