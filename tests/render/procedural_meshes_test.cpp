@@ -1,0 +1,205 @@
+// Generated level-art meshes: well formed and facing out (the renderer culls back faces, so a face wound the
+// wrong way is a hole), the same for the same name, parameters checked, and the ground the player walks on
+// exactly where the scenes' colliders are.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/io/scene_loader.h"
+#include "engine/render/assets.h"
+#include "engine/render/material.h"
+#include "engine/render/procedural_meshes.h"
+#include "engine/render/render_settings.h"
+
+namespace yingling_test {
+namespace {
+
+using engine::Mesh;
+using engine::ProceduralMeshes;
+using engine::Vector3;
+
+std::unique_ptr<Mesh> generate(const std::string& name) {
+    std::string error;
+    auto mesh = ProceduralMeshes::generate(name, error);
+    EXPECT_TRUE(error.empty()) << name << ": " << error;
+    return mesh;
+}
+
+struct Kind {
+    const char* name;
+    int subMeshes;
+    bool twoSided;        // blades drawn from both sides, their normals bent toward the sky
+    bool closed = false;  // a solid whose faces enclose it: wound outward, it encloses a positive volume
+};
+
+class EveryKind : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(EveryKind, IsWellFormedAndFacesOut) {
+    const Kind kind = GetParam();
+    const auto mesh = generate(kind.name);
+    ASSERT_NE(mesh, nullptr) << kind.name;
+    ASSERT_EQ(mesh->subMeshCount(), kind.subMeshes) << kind.name;
+    const auto& p = mesh->vertices();
+    const auto& n = mesh->normals();
+    ASSERT_FALSE(p.empty());
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(p[i].x) && std::isfinite(p[i].y) && std::isfinite(p[i].z)) << kind.name;
+        ASSERT_NEAR(glm::length(n[i]), 1.0f, 1e-3f) << kind.name << " vertex " << i;
+    }
+    for (int s = 0; s < mesh->subMeshCount(); ++s) {
+        const auto& tris = mesh->triangles(s);
+        EXPECT_FALSE(tris.empty()) << kind.name << " sub-mesh " << s;
+        ASSERT_EQ(tris.size() % 3, 0u);
+        int inward = 0;
+        for (std::size_t t = 0; t < tris.size(); t += 3) {
+            ASSERT_LT(std::max({tris[t], tris[t + 1], tris[t + 2]}), p.size()) << kind.name;
+            const Vector3 a = p[tris[t]], b = p[tris[t + 1]], c = p[tris[t + 2]];
+            const Vector3 face = glm::cross(b - a, c - a);
+            const Vector3 shading = n[tris[t]] + n[tris[t + 1]] + n[tris[t + 2]];
+            if (glm::dot(face, shading) < 0.0f) ++inward;
+        }
+        if (!kind.twoSided) {
+            EXPECT_EQ(inward, 0) << kind.name << " sub-mesh " << s << " has faces wound inward";
+        }
+    }
+    if (kind.closed) {
+        double volume = 0.0;
+        for (int s = 0; s < mesh->subMeshCount(); ++s) {
+            const auto& tris = mesh->triangles(s);
+            for (std::size_t t = 0; t < tris.size(); t += 3)
+                volume += glm::dot(p[tris[t]], glm::cross(p[tris[t + 1]], p[tris[t + 2]])) / 6.0;
+        }
+        EXPECT_GT(volume, 0.0) << kind.name << " is wound inside out";
+    }
+    const engine::Bounds& bounds = mesh->bounds();
+    EXPECT_GT(bounds.extents.x + bounds.extents.y + bounds.extents.z, 0.0f) << kind.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generators, EveryKind,
+    ::testing::Values(Kind{"Pine", 2, false}, Kind{"Oak:4", 2, false}, Kind{"DeadTree:2", 1, false},
+                      Kind{"AncientTree", 3, false}, Kind{"Forest:seed=3,w=20,d=10,count=8", 3, false},
+                      Kind{"Rock:5", 2, false, true}, Kind{"Bush:2", 1, false, true},
+                      Kind{"GrassPatch:count=5", 1, true}, Kind{"Mushrooms:seed=3,count=3", 2, false},
+                      Kind{"Log", 2, false}, Kind{"Valley:size=40,flat=10,res=16", 1, false},
+                      Kind{"Island:w=6,d=4,depth=5", 2, false}, Kind{"Fragment", 1, false, true},
+                      Kind{"Crystal:2", 1, false}, Kind{"ChestBody", 2, false, true},
+                      Kind{"ChestLid", 2, false}, Kind{"Candle", 2, false}, Kind{"Lantern", 2, false},
+                      Kind{"RuneStone:glyph=2", 2, false}, Kind{"RuneCircle:glyphs=5", 1, false},
+                      Kind{"Track", 2, false}, Kind{"Cart", 2, false}, Kind{"Platform", 2, false, true},
+                      Kind{"Arch", 3, false}, Kind{"Key", 1, false}, Kind{"Padlock", 2, false},
+                      Kind{"Swirl", 1, false, true}),
+    [](const ::testing::TestParamInfo<Kind>& info) {
+        std::string name = info.param.name;
+        return name.substr(0, name.find(':'));
+    });
+
+TEST(ProceduralMeshes, TheSameNameGivesTheSameMeshAndTheSeedVariesIt) {
+    const auto a = generate("Pine:seed=7,height=8"), b = generate("Pine:seed=7,height=8");
+    const auto bare = generate("Pine:7,height=8"), other = generate("Pine:seed=8,height=8");
+    ASSERT_TRUE(a && b && bare && other);
+    EXPECT_EQ(a->vertices(), b->vertices());
+    EXPECT_EQ(a->vertices(), bare->vertices());  // a bare number is the seed
+    EXPECT_NE(a->vertices(), other->vertices());
+}
+
+TEST(ProceduralMeshes, NamesAreCheckedParameterByParameter) {
+    struct Case {
+        const char* name;
+        const char* errorMentions;  // empty: not a generator's name at all
+    };
+    for (const Case c : {Case{"Tree:3", ""}, Case{"pine", ""}, Case{"Pine:size=3", "'size'"},
+                         Case{"Pine:height=tall", "'tall'"}, Case{"Pine:height=", "not a number"},
+                         Case{"Island:w=28,depth=1e400", "not a number"}, Case{"Key:seed=1", "takes none"}}) {
+        std::string error;
+        EXPECT_EQ(ProceduralMeshes::generate(c.name, error), nullptr) << c.name;
+        if (*c.errorMentions == '\0') {
+            EXPECT_TRUE(error.empty()) << c.name << ": " << error;
+        } else {
+            EXPECT_NE(error.find(c.errorMentions), std::string::npos) << c.name << ": " << error;
+        }
+    }
+}
+
+TEST(ProceduralMeshes, TheAssetLibraryMakesEachNamedMeshOnce) {
+    std::string error;
+    Mesh* first = engine::Assets::mesh("Rock:41", error);
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(engine::Assets::mesh("Rock:41", error), first);
+    EXPECT_EQ(engine::Assets::mesh("Boulder:41", error), nullptr);
+    EXPECT_NE(error.find("no mesh named 'Boulder:41'"), std::string::npos) << error;
+    EXPECT_EQ(engine::Assets::mesh("Rock:seed=x", error), nullptr);
+    EXPECT_NE(error.find("Rock:seed=x"), std::string::npos) << error;
+}
+
+// The ground: a valley's floor is flat at y 0 as far as `flat` from its centre (a plane collider lies
+// there); an island's top is flat at y 0 over its footprint and nothing of it reaches out past that rim, so
+// a player stepping off the edge falls clear of it.
+TEST(ProceduralMeshes, GroundLiesWhereTheCollidersAre) {
+    const auto valley = generate("Valley:seed=5,size=130,flat=30,height=14,res=104");
+    ASSERT_NE(valley, nullptr);
+    int floor = 0;
+    for (const Vector3& v : valley->vertices())
+        if (std::max(std::abs(v.x), std::abs(v.z)) <= 28.0f) {
+            ASSERT_EQ(v.y, 0.0f) << v.x << ", " << v.z;
+            ++floor;
+        }
+    EXPECT_GT(floor, 1000);
+
+    struct Island {
+        const char* name;
+        float halfWidth, halfDepth;
+    };
+    for (const Island c : {Island{"Island:seed=11,w=28,d=36,depth=16", 14.0f, 18.0f},
+                           Island{"Island:seed=12,w=16,d=6,depth=7", 8.0f, 3.0f}}) {
+        const auto island = generate(c.name);
+        ASSERT_NE(island, nullptr);
+        for (const Vector3& v : island->vertices()) {
+            ASSERT_LE(v.y, 0.0f) << c.name;
+            ASSERT_LE(std::abs(v.x), c.halfWidth + 1e-4f) << c.name;
+            ASSERT_LE(std::abs(v.z), c.halfDepth + 1e-4f) << c.name;
+        }
+        for (std::uint32_t i : island->triangles(0)) EXPECT_EQ(island->vertices()[i].y, 0.0f) << c.name;
+    }
+
+    // The platform's slab: its top at half its thickness, where its box collider's top is.
+    const auto platform = generate("Platform:w=3,d=3,thickness=0.3");
+    ASSERT_NE(platform, nullptr);
+    float top = -1.0f;
+    for (std::uint32_t i : platform->triangles(0)) top = std::max(top, platform->vertices()[i].y);
+    EXPECT_FLOAT_EQ(top, 0.15f);
+}
+
+// The scene's sky: a script's choice, else the scene's RenderSettings, else the engine's default.
+TEST(SceneSky, RenderSettingsNamesTheSkyUntilAScriptReplacesIt) {
+    engine::Engine engine;
+    std::string sky;
+    engine.setSceneFactory([&sky](const std::string& name) {
+        return engine::SceneLoader::fromText(
+            name,
+            R"({"objects":[{"name":"Sky","components":[{"type":"RenderSettings","skyMaterial":")" + sky +
+                R"("}]}]})",
+            name + ".json");
+    });
+    sky = "sky_night";
+    engine.loadSceneNow("Night");
+    std::string error;
+    engine::Material* night = engine::Assets::material("sky_night", error);
+    ASSERT_NE(night, nullptr) << error;
+    EXPECT_EQ(engine::RenderSettings::skybox(), night);
+    engine.scene().setSkyMaterial("sky_dawn");
+    EXPECT_EQ(engine::RenderSettings::skybox(), engine::Assets::material("sky_dawn", error));
+
+    sky = "";
+    engine.loadSceneNow("Default");
+    engine::Material* fallback = engine::RenderSettings::skybox();
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_NE(fallback, night);
+    EXPECT_EQ(fallback->shader()->name(), "Skybox/Gradient");
+}
+
+}  // namespace
+}  // namespace yingling_test
