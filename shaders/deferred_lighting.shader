@@ -25,9 +25,9 @@ bool readSurface(vec2 uv, out Surface s) {
     float d = texture(_CameraDepthTexture, uv).r;
     s.position = worldPositionFromDepth(uv, d);
     s.albedo = texture(_CameraGBufferTexture0, uv).rgb;
-    vec4 spec = texture(_CameraGBufferTexture1, uv);
-    s.specular = spec.rgb;
-    s.smoothness = spec.a;
+    vec4 specularSmoothness = texture(_CameraGBufferTexture1, uv);
+    s.specular = specularSmoothness.rgb;
+    s.smoothness = specularSmoothness.a;
     s.normal = normalize(texture(_CameraGBufferTexture2, uv).xyz);
     return d < 1.0;
 }
