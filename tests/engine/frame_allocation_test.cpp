@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/app/host.h"
+#include "engine/render/property_id.h"
 #include "support/steady_scene.h"
 
 namespace {
@@ -119,6 +120,15 @@ TEST(FrameAllocation, SteadyStateFrameAllocatesNothing) {
     EXPECT_EQ(host.engine().scheduler().pending(), 10000u);
     const auto* ticker = host.engine().scene().objects().front()->getComponent<steady::Ticker>();
     EXPECT_EQ(ticker->ticks, 12 + 20 - 10);  // each frame's request runs ten frames later
+}
+
+// A shader property name already interned is found from the view, without a copy, however long it is.
+TEST(FrameAllocation, FindingAnInternedPropertyNameAllocatesNothing) {
+    constexpr std::string_view kName = "_VolumeScatter_TexelSize";  // longer than a string holds inline
+    const int id = engine::render::propertyId(kName);
+    int found = -1;
+    EXPECT_EQ(allocationsDuring([&] { found = engine::render::propertyId(kName); }), 0);
+    EXPECT_EQ(found, id);
 }
 
 }  // namespace
