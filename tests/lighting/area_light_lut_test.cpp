@@ -18,6 +18,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "ltc_fit.h"
+#include "support/suite_renderer.h"
 
 namespace area_light_lut_test {
 namespace {
@@ -480,14 +481,10 @@ TEST(AreaLightLUTTextureCpu, UnknownTypeGivesNoTextureAndNoMessage) {
 // On llvmpipe: what the GPU holds after the upload, and how it samples.
 class AreaLightLUTGpu : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        s_renderer = engine::render::Renderer::createHeadless(8, 8, error);
-        if (!s_renderer) s_error = error;
-    }
-    static void TearDownTestSuite() { s_renderer.reset(); }
+    static void SetUpTestSuite() { s_renderer.open(8, 8); }
+    static void TearDownTestSuite() { s_renderer.close(); }
     void SetUp() override {
-        if (!s_renderer) GTEST_SKIP() << "no headless OpenGL: " << s_error;
+        if (!s_renderer) GTEST_SKIP() << s_renderer.skipReason();
     }
 
     static std::vector<float> gpuTexels(engine::Texture2D& texture) {
@@ -495,8 +492,7 @@ protected:
     }
 
 private:
-    static inline std::unique_ptr<engine::render::Renderer> s_renderer;
-    static inline std::string s_error;
+    static inline testgpu::SuiteRenderer s_renderer;
 };
 
 TEST_F(AreaLightLUTGpu, UploadHoldsEveryTexelAsAHalfFloatNextToIt) {

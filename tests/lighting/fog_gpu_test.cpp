@@ -14,6 +14,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "fog_fixture.h"
+#include "support/suite_renderer.h"
 
 namespace fog_test {
 namespace {
@@ -23,12 +24,8 @@ constexpr int kDepth = 128;
 
 class FogGpu : public FogScene {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        s_renderer = engine::render::Renderer::createHeadless(kWidth, kHeight, error);
-        if (!s_renderer) s_error = error;
-    }
-    static void TearDownTestSuite() { s_renderer.reset(); }
+    static void SetUpTestSuite() { s_renderer.open(kWidth, kHeight); }
+    static void TearDownTestSuite() { s_renderer.close(); }
 
     // The suite's one renderer, lent to each test (a context per test would cost more than the tests).
     std::unique_ptr<engine::render::Renderer> makeRenderer() override {
@@ -94,8 +91,7 @@ protected:
     std::vector<std::unique_ptr<engine::Material>> m_materials;
 
 private:
-    static inline std::unique_ptr<engine::render::Renderer> s_renderer;
-    static inline std::string s_error;
+    static inline testgpu::SuiteRenderer s_renderer;
 };
 
 TEST_F(FogGpu, UniformFogWithAmbientLightFollowsBeerLambertAtSeveralDepths) {

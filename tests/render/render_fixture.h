@@ -14,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
+#include "support/suite_renderer.h"
 
 namespace yingling_test {
 
@@ -21,15 +22,11 @@ class RenderTest : public ::testing::Test {
 protected:
     static constexpr int kSize = 32;
 
-    static void SetUpTestSuite() {
-        std::string error;
-        s_renderer = engine::render::Renderer::createHeadless(kSize, kSize, error);
-        if (!s_renderer) s_error = error;
-    }
-    static void TearDownTestSuite() { s_renderer.reset(); }
+    static void SetUpTestSuite() { s_renderer.open(kSize, kSize); }
+    static void TearDownTestSuite() { s_renderer.close(); }
 
     void SetUp() override {
-        if (!s_renderer) GTEST_SKIP() << "no headless OpenGL: " << s_error;
+        if (!s_renderer) GTEST_SKIP() << s_renderer.skipReason();
         s_renderer->setSize(kSize, kSize);
         engine::render::resetGlobals();
         m_engine = std::make_unique<engine::Engine>();
@@ -76,8 +73,7 @@ protected:
     static int srgbByte(float v);
 
 private:
-    static inline std::unique_ptr<engine::render::Renderer> s_renderer;
-    static inline std::string s_error;
+    static inline testgpu::SuiteRenderer s_renderer;
     std::unique_ptr<engine::Engine> m_engine;
 };
 

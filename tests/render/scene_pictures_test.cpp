@@ -8,6 +8,7 @@
 #include "engine/app/host.h"
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
+#include "support/suite_renderer.h"
 
 namespace yingling_test {
 namespace {
@@ -16,18 +17,13 @@ constexpr int kWidth = 160, kHeight = 90;
 
 class ScenePictures : public ::testing::TestWithParam<const char*> {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        s_renderer = engine::render::Renderer::createHeadless(kWidth, kHeight, error);
-        if (!s_renderer) s_error = error;
-    }
-    static void TearDownTestSuite() { s_renderer.reset(); }
-    static inline std::unique_ptr<engine::render::Renderer> s_renderer;
-    static inline std::string s_error;
+    static void SetUpTestSuite() { s_renderer.open(kWidth, kHeight); }
+    static void TearDownTestSuite() { s_renderer.close(); }
+    static inline testgpu::SuiteRenderer s_renderer;
 };
 
 TEST_P(ScenePictures, SceneShowsSomethingUnderItsSky) {
-    if (!s_renderer) GTEST_SKIP() << "no headless OpenGL: " << s_error;
+    if (!s_renderer) GTEST_SKIP() << s_renderer.skipReason();
     engine::Host host;
     ASSERT_TRUE(host.launch(GetParam()));
     host.frame(0.02f);

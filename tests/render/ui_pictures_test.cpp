@@ -13,6 +13,7 @@
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_renderer.h"
 #include "engine/ui/widgets.h"
+#include "support/suite_renderer.h"
 
 namespace yingling_test {
 namespace {
@@ -22,21 +23,17 @@ using engine::Vector2;
 class UiRendererSuite : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string error;
-        s_renderer = engine::render::Renderer::createHeadless(640, 360, error);
-        if (!s_renderer) {
-            s_error = error;
-            return;
-        }
+        s_renderer.open(640, 360);
+        if (!s_renderer) return;
         s_ui = std::make_shared<engine::ui::UiRenderer>();
         s_renderer->setOverlay([ui = s_ui](int width, int height) { ui->draw(width, height); });
     }
     static void TearDownTestSuite() {
         s_ui.reset();
-        s_renderer.reset();
+        s_renderer.close();
     }
     void SetUp() override {
-        if (!s_renderer) GTEST_SKIP() << "no headless OpenGL: " << s_error;
+        if (!s_renderer) GTEST_SKIP() << s_renderer.skipReason();
     }
 
     // Pixels with any channel brighter than half, over the whole frame or inside [min, max) (y down).
@@ -53,9 +50,8 @@ protected:
         return count;
     }
 
-    static inline std::unique_ptr<engine::render::Renderer> s_renderer;
+    static inline testgpu::SuiteRenderer s_renderer;
     static inline std::shared_ptr<engine::ui::UiRenderer> s_ui;
-    static inline std::string s_error;
 };
 
 // An empty scene with a camera clearing to black.
