@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind{"RuneStone:glyph=2", 2, false}, Kind{"RuneCircle:glyphs=5", 1, false},
                       Kind{"Track", 2, false}, Kind{"Cart", 2, false}, Kind{"Platform", 2, false, true},
                       Kind{"Arch", 3, false}, Kind{"Key", 1, false}, Kind{"Padlock", 2, false},
-                      Kind{"Swirl", 1, false, true}),
+                      Kind{"Swirl", 1, false, true}, Kind{"Robe", 1, false}),
     [](const ::testing::TestParamInfo<Kind>& info) {
         std::string name = info.param.name;
         return name.substr(0, name.find(':'));
