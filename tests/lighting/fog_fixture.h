@@ -97,10 +97,13 @@ protected:
         object("Fog Ellipsoids").addComponent<LightManagerFogEllipsoids>();
     }
 
-    // A camera at the origin looking down +z with the fog on it, its kernels and apply shader assigned.
+    // A camera at the origin looking down +z with the fog on it, its kernels and shaders assigned.
     VolumetricFog& addFogCamera(float farClip = 100.0f, const engine::Vector3& position = {0, 0, 0},
                                 const engine::Vector3& euler = {0, 0, 0}) {
-        engine::GameObject& o = object("Camera", position, euler);
+        return addFogCamera(object("Camera", position, euler), farClip);
+    }
+    // The same on `o`, after the components it already has.
+    VolumetricFog& addFogCamera(engine::GameObject& o, float farClip = 100.0f) {
         engine::Camera& camera = o.addComponent<engine::Camera>();
         camera.clearFlags = engine::CameraClearFlags::SolidColor;
         camera.backgroundColor = {0, 0, 0, 1};

@@ -155,13 +155,7 @@ protected:
 TEST_F(Fog, TheKeywordIsOnFromTheApplyPassUntilTheCameraIsDone) {
     engine::GameObject& o = object("Probe camera");
     KeywordProbe& probe = o.addComponent<KeywordProbe>();
-    engine::Camera& camera = o.addComponent<engine::Camera>();
-    camera.farClipPlane = 100.0f;
-    VolumetricFog& fog = o.addComponent<VolumetricFog>();
-    fog.m_InjectLightingAndDensity = engine::Ref<engine::ComputeShader>(m_inject.get());
-    fog.m_Scatter = engine::Ref<engine::ComputeShader>(m_scatter.get());
-    fog.m_ApplyToOpaqueShader =
-        engine::Ref<engine::Shader>(engine::Shader::find("Hidden/VolumetricFog/ApplyToOpaque"));
+    addFogCamera(o);
     frame();
     EXPECT_TRUE(probe.duringRender);
     EXPECT_FALSE(engine::Shader::isKeywordEnabled("VOLUMETRIC_FOG"));
@@ -172,11 +166,7 @@ TEST_F(Fog, TheKeywordIsOnFromTheApplyPassUntilTheCameraIsDone) {
 TEST_F(Fog, TheDebugViewDispatchesNothingAndLeavesTheKeywordOff) {
     engine::GameObject& o = object("Probe camera");
     KeywordProbe& probe = o.addComponent<KeywordProbe>();
-    o.addComponent<engine::Camera>();
-    VolumetricFog& fog = o.addComponent<VolumetricFog>();
-    fog.m_InjectLightingAndDensity = engine::Ref<engine::ComputeShader>(m_inject.get());
-    fog.m_Scatter = engine::Ref<engine::ComputeShader>(m_scatter.get());
-    fog.m_DebugShader = engine::Ref<engine::Shader>(engine::Shader::find("Hidden/VolumetricFog/Debug"));
+    VolumetricFog& fog = addFogCamera(o);
     fog.m_Debug = true;
     fog.m_Z = 0.25f;
     frame();
@@ -189,10 +179,7 @@ TEST_F(Fog, TheDebugViewDispatchesNothingAndLeavesTheKeywordOff) {
 TEST_F(Fog, AMissingApplyShaderIsSaidAndTheImagePassesThrough) {
     engine::GameObject& o = object("Probe camera");
     KeywordProbe& probe = o.addComponent<KeywordProbe>();
-    o.addComponent<engine::Camera>();
-    VolumetricFog& fog = o.addComponent<VolumetricFog>();
-    fog.m_InjectLightingAndDensity = engine::Ref<engine::ComputeShader>(m_inject.get());
-    fog.m_Scatter = engine::Ref<engine::ComputeShader>(m_scatter.get());
+    addFogCamera(o).m_ApplyToOpaqueShader = engine::Ref<engine::Shader>();
     frame();
     frame();
     EXPECT_FALSE(probe.duringRender);
