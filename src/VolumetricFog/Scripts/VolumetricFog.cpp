@@ -18,7 +18,7 @@
 #include "engine/render/graphics.h"
 #include "engine/render/light.h"
 
-// The records are shared byte for byte with the inject kernel (shaders/VolumetricFog/FogRecords.glsl).
+// The records are shared byte for byte with the inject kernel (shaders/volumetric_fog/fog_records.glsl).
 static_assert(sizeof(VolumetricFog::PointLightParams) == 32);
 static_assert(sizeof(VolumetricFog::TubeLightParams) == 48);
 static_assert(sizeof(VolumetricFog::TubeLightShadowPlaneParams) == 48);

@@ -7,8 +7,8 @@
 //
 // The lights and ellipsoids come from the scene's registries (LightManager<FogLight>, LightManager<
 // FogEllipsoid>) as GPU records whose layouts are shared byte for byte with the inject kernel
-// (shaders/VolumetricFog/FogRecords.glsl). Volumes, buffers and materials are made on first need, owned here,
-// and released when the component is disabled or destroyed.
+// (shaders/volumetric_fog/fog_records.glsl). Volumes, buffers and materials are made on first need, owned
+// here, and released when the component is disabled or destroyed.
 //
 // Sections of VolumetricFog.cpp: [SECTION] frame hooks, [SECTION] inject set-up, [SECTION] light records,
 // [SECTION] resources.
