@@ -33,7 +33,7 @@
 //   Key                                     gold             (about 0.3 long, lying along z)
 //   Padlock                                 iron, brass
 //   Swirl                                   body             (a soft coiled heap, about 0.35 high)
-//   Robe        height=1 radius=0.3         cloth            (a robed body with sleeves, centred on its height)
+//   Robe        height=1 radius=0.3         cloth            (a robed figure with sleeves, centred)
 #include <memory>
 #include <string>
 
