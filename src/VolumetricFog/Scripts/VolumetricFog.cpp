@@ -54,6 +54,12 @@ float inverseSquare(float value) {
     return 1.0f / (value * value);
 }
 
+// Whether a registered fog light gives a record of `type` this frame; InitResources sizes the buffers by the
+// same rule.
+bool shines(FogLight* fl, LightOverride::Type type) {
+    return fl && fl->type() == type && fl->isOn();
+}
+
 int countOf(const std::unique_ptr<engine::ComputeBuffer>& buffer) {
     return buffer ? buffer->count() : 0;
 }
@@ -198,9 +204,7 @@ void VolumetricFog::VolumetricFogInForward(bool enable) {
 
 FogLight* VolumetricFog::GetDirectionalLight() {
     for (const engine::Ref<FogLight>& entry : LightManager<FogLight>::Get()) {
-        FogLight* fogLight = entry.get();
-        if (fogLight && fogLight->type() == LightOverride::Type::Directional && fogLight->isOn())
-            return fogLight;
+        if (shines(entry.get(), LightOverride::Type::Directional)) return entry.get();
     }
     return nullptr;
 }
@@ -301,8 +305,8 @@ void VolumetricFog::SetUpPointLightBuffers(int kernel) {
     int i = 0;
     for (const engine::Ref<FogLight>& entry : LightManager<FogLight>::Get()) {
         FogLight* fl = entry.get();
-        if (!fl || fl->type() != LightOverride::Type::Point || !fl->isOn()) continue;
-        if (i == n) break;  // counted by InitResources with the same rules in this call
+        if (!shines(fl, LightOverride::Type::Point)) continue;
+        if (i == n) break;  // counted by InitResources by the same rule in this call
         const engine::Light& light = *fl->light();
         PointLightParams& r = records[static_cast<std::size_t>(i)];
         r.pos = light.transform().position();
@@ -328,7 +332,7 @@ void VolumetricFog::SetUpTubeLightBuffers(int kernel) {
     int i = 0;
     for (const engine::Ref<FogLight>& entry : LightManager<FogLight>::Get()) {
         FogLight* fl = entry.get();
-        if (!fl || fl->type() != LightOverride::Type::Tube || !fl->isOn()) continue;
+        if (!shines(fl, LightOverride::Type::Tube)) continue;
         if (i == n) break;
         TubeLight& tube = *fl->tubeLight();
         const engine::Vector3 p = tube.transform().position();
@@ -369,7 +373,7 @@ void VolumetricFog::SetUpAreaLightBuffers(int kernel) {
     int i = 0;
     for (const engine::Ref<FogLight>& entry : LightManager<FogLight>::Get()) {
         FogLight* fl = entry.get();
-        if (!fl || fl->type() != LightOverride::Type::Area || !fl->isOn()) continue;
+        if (!shines(fl, LightOverride::Type::Area)) continue;
         if (i == n) break;
         AreaLight& area = *fl->areaLight();
         AreaLightParams& r = records[static_cast<std::size_t>(i)];
