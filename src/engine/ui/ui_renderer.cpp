@@ -170,7 +170,8 @@ void UiRenderer::draw(int width, int height) {
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
     // Under the scene's UI: a panel that opens covers the controls.
     if (TouchControls::shownIn(scene)) drawTouchControls(list, width, height);
-    for (const UiElement& e : layout.elements()) drawElement(list, layout, e);
+    const GameObject* hovered = m_input ? m_input->hovered(layout) : nullptr;
+    for (const UiElement& e : layout.elements()) drawElement(list, e, layout.scale(), hovered);
     ImGui::Render();
     m_gl.render(ImGui::GetDrawData());
 }
@@ -178,7 +179,7 @@ void UiRenderer::draw(int width, int height) {
 // -----------------------------------------------------------------------------------------------------------
 // [SECTION] Widgets
 
-void UiRenderer::drawElement(ImDrawList& list, const UiLayout& layout, const UiElement& e) {
+void UiRenderer::drawElement(ImDrawList& list, const UiElement& e, float scale, const GameObject* hovered) {
     if (e.image) {
         Color c = e.image->color;
         float shade = 1.0f;
@@ -188,7 +189,7 @@ void UiRenderer::drawElement(ImDrawList& list, const UiLayout& layout, const UiE
                 c.a *= 0.5f;
             else if (m_input && m_input->pressed(e.button))
                 shade = 0.78f;
-            else if (m_input && m_input->hovered(layout) == e.object)
+            else if (hovered == e.object)
                 shade = 1.15f;
         }
         const std::string& picture = e.image->picture;
@@ -201,8 +202,8 @@ void UiRenderer::drawElement(ImDrawList& list, const UiLayout& layout, const UiE
         }
     }
     if (e.slider) drawSlider(list, e);
-    if (e.label) drawLabel(list, e, layout.scale());
-    if (e.input) drawInputField(list, e, layout.scale());
+    if (e.label) drawLabel(list, e, scale);
+    if (e.input) drawInputField(list, e, scale);
 }
 
 void UiRenderer::drawLabel(ImDrawList& list, const UiElement& e, float scale) {

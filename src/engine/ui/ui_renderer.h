@@ -15,6 +15,9 @@
 struct ImGuiContext;
 struct ImDrawList;
 
+namespace engine {
+class GameObject;
+}
 namespace engine::render {
 class Renderer;
 }
@@ -47,7 +50,8 @@ public:
 
 private:
     void requireTexts(float scale);
-    void drawElement(ImDrawList& list, const UiLayout& layout, const UiElement& e);
+    // `hovered`: the widget under the mouse this frame, found once for all the buttons.
+    void drawElement(ImDrawList& list, const UiElement& e, float scale, const GameObject* hovered);
     void drawLabel(ImDrawList& list, const UiElement& e, float scale);
     void drawSlider(ImDrawList& list, const UiElement& e);
     void drawInputField(ImDrawList& list, const UiElement& e, float scale);
