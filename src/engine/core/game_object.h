@@ -50,9 +50,14 @@ public:
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> found;
-        for (const auto& c : m_components)
-            if (auto* typed = dynamic_cast<T*>(c.get()); typed && !c->isDestroyed()) found.push_back(typed);
+        forEachComponent<T>([&](T& c) { found.push_back(&c); });
         return found;
+    }
+    // The same components visited in place, for per-frame walks that must not allocate.
+    template <class T, class F>
+    void forEachComponent(F&& visit) const {
+        for (const auto& c : m_components)
+            if (auto* typed = dynamic_cast<T*>(c.get()); typed && !c->isDestroyed()) visit(*typed);
     }
     template <class T>
     T* getComponentInChildren() const {

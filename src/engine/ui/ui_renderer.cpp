@@ -139,16 +139,17 @@ UiRenderer::~UiRenderer() {
 
 void UiRenderer::requireTexts(float scale) {
     Scene& scene = Engine::current().scene();
+    // Walked in place, not gathered: this runs every frame.
     for (const auto& object : scene.objects()) {
         if (object->isDestroyed()) continue;
-        for (const Label* label : object->getComponents<Label>())
-            m_fonts.require(label->text, label->fontSize * scale);
-        for (const InputField* field : object->getComponents<InputField>()) {
-            const float size = inputFontSize(*field) * scale;
-            m_fonts.require(field->text, size);
-            m_fonts.require(field->placeholder, size);
-            if (m_input && m_input->focused() == field) m_fonts.require(m_input->composition(), size);
-        }
+        object->forEachComponent<Label>(
+            [&](const Label& label) { m_fonts.require(label.text, label.fontSize * scale); });
+        object->forEachComponent<InputField>([&](const InputField& field) {
+            const float size = inputFontSize(field) * scale;
+            m_fonts.require(field.text, size);
+            m_fonts.require(field.placeholder, size);
+            if (m_input && m_input->focused() == &field) m_fonts.require(m_input->composition(), size);
+        });
     }
 }
 
