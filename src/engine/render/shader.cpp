@@ -118,6 +118,7 @@ Shader::Shader(render::ShaderFile file) : m_file(std::move(file)) {
             m_defaults.setVector(id, v);
         }
     }
+    m_renderQueue = queueFromTag();
 }
 
 Shader::~Shader() {
@@ -173,7 +174,7 @@ std::string Shader::tag(int subshader, std::string_view name) const {
     return found == tags.end() ? std::string() : found->second;
 }
 
-int Shader::renderQueue() const {
+int Shader::queueFromTag() const {
     const std::string queue = tag("Queue");
     if (queue.empty()) return 2000;
     static const std::map<std::string, int, std::less<>> named = {{"Background", 1000},

@@ -45,8 +45,9 @@ public:
     std::string tag(std::string_view name, int pass = -1) const;
     std::string tag(int subshader, std::string_view name) const;
     // From the Queue tag: Background 1000, Geometry 2000, AlphaTest 2450, Transparent 3000, Overlay 4000,
-    // optionally with an offset ("Transparent+1").
-    int renderQueue() const;
+    // optionally with an offset ("Transparent+1"). Read once with the file: the frame asks for it per
+    // renderer, several times.
+    int renderQueue() const { return m_renderQueue; }
 
     const render::ShaderPassSource* pass(int subshader, int pass) const;
     // The program of a pass for the keywords in force (`keywords` plus the global ones); empty when that
@@ -103,8 +104,11 @@ private:
         bool failed = false;
         std::uint64_t failedSerial = 0;
     };
+    int queueFromTag() const;
+
     render::ShaderFile m_file;
     render::PropertySheet m_defaults;
+    int m_renderQueue = 2000;
     std::map<std::tuple<int, int, std::uint64_t>, Program> m_programs;
 };
 
