@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "engine/app/contact_sheet.h"
@@ -221,6 +222,7 @@ public:
     }
 
     std::string finish() {
+        if (std::string failure = pictureOfOpenStep(); !failure.empty()) return failure;
         if (!m_options.screenshotDir.empty()) {
             std::string error;
             if (!writeContactSheet(m_options.screenshotDir, m_pictures, error)) return error;
@@ -375,14 +377,22 @@ private:
         return "";
     }
 
+    // A step's picture shows how the step ended: it is taken when the next step begins, or at the end.
     std::string step(const std::string& name) {
+        if (std::string failure = pictureOfOpenStep(); !failure.empty()) return failure;
         // Counted apart from the pictures: without --screenshots there are none.
         ++m_steps;
         if (m_options.onProgress) m_options.onProgress("step " + std::to_string(m_steps) + ": " + name);
-        if (m_options.screenshotDir.empty() || !m_host.renderer()) return "";
+        m_openStep = name;
+        return "";
+    }
+
+    std::string pictureOfOpenStep() {
+        if (!m_openStep || m_options.screenshotDir.empty() || !m_host.renderer()) return "";
         char fileName[32];
         std::snprintf(fileName, sizeof fileName, "step%03zu.png", m_pictures.size() + 1);
-        m_pictures.push_back({name, fileName});
+        m_pictures.push_back({*m_openStep, fileName});
+        m_openStep.reset();
         return screenshot(m_options.screenshotDir + "/" + fileName);
     }
 
@@ -459,6 +469,7 @@ private:
     float m_dt = 1.0f / 60.0f;
     std::vector<ContactSheetPicture> m_pictures;
     size_t m_steps = 0;
+    std::optional<std::string> m_openStep;
 };
 
 }  // namespace

@@ -1,0 +1,50 @@
+// Pictures of a scripted run: one per step, showing how the step ended, and a contact sheet naming them in
+// order.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace yingling_test {
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ContactSheet, OnePicturePerStepTakenWhenTheStepEnds) {
+    const auto dir = std::filesystem::temp_directory_path() / ("yingling_sheet_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto scenario = dir / "run.txt";
+    // The second step ends in a scene that is not loaded yet when the step begins.
+    std::ofstream(scenario) << "step the title\nframes 1\n"
+                               "step open the settings\npress StartGameManager.OnSet\n"
+                               "step warp\ntype Cheat.CheatInput QuillboxWarpSection2\nframes 1\n";
+    const std::string command = std::string(YINGLING_EXE) + " --scenario " + scenario.string() +
+                                " --screenshots " + (dir / "shots").string() + " > " +
+                                (dir / "out.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir / "out.txt");
+
+    for (const char* picture : {"step001.png", "step002.png", "step003.png"})
+        EXPECT_GT(std::filesystem::file_size(dir / "shots" / picture), 1000u) << picture;
+    EXPECT_FALSE(std::filesystem::exists(dir / "shots" / "step004.png"));
+    const std::string sheet = readFile(dir / "shots" / "index.html");
+    const size_t first = sheet.find("1. the title"), second = sheet.find("2. open the settings"),
+                 third = sheet.find("3. warp");
+    ASSERT_NE(first, std::string::npos) << sheet;
+    ASSERT_NE(second, std::string::npos) << sheet;
+    ASSERT_NE(third, std::string::npos) << sheet;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace yingling_test
