@@ -65,6 +65,14 @@ TEST_F(Fog, TheKernelsAreDeclaredWithTheFixedThreadGroups) {
     EXPECT_EQ(m_scatter->getKernelThreadGroupSizes(0), glm::ivec3(32, 2, 1));
 }
 
+TEST_F(Fog, TheKernelsCoverTheVolumeWithWholeThreadGroups) {
+    addFogCamera();
+    frame();
+    // 160 x 90 x 128 cells: inject one cell a thread, scatter one column of cells a thread.
+    EXPECT_EQ(m_inject->lastDispatchGroups(), glm::ivec3(10, 45, 8));
+    EXPECT_EQ(m_scatter->lastDispatchGroups(), glm::ivec3(5, 45, 1));
+}
+
 TEST_F(Fog, HeightFogParametersArePackedWithTheAmountLast) {
     VolumetricFog& fog = addFogCamera();
     fog.m_ConstantFog = 0.5f;

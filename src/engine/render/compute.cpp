@@ -206,6 +206,7 @@ render::ProgramHandle ComputeShader::program(int kernel) {
 void ComputeShader::dispatch(int kernel, int x, int y, int z) {
     if (!validKernel(kernel, "dispatch")) return;
     ++m_dispatches;
+    m_lastGroups = {x, y, z};
     if (x < 1 || y < 1 || z < 1) return;
     const render::ProgramHandle p = program(kernel);
     if (!p) return;

@@ -139,6 +139,7 @@ public:
     const render::PropertySheet& values() const { return m_values; }
     const render::PropertySheet& kernelValues(int kernel) const;
     int dispatchCount() const { return m_dispatches; }
+    glm::ivec3 lastDispatchGroups() const { return m_lastGroups; }
 
 private:
     struct Program {
@@ -156,6 +157,7 @@ private:
     KeywordSet m_keywords;
     std::map<std::pair<int, std::uint64_t>, Program> m_programs;
     int m_dispatches = 0;
+    glm::ivec3 m_lastGroups{0};
 };
 
 namespace render {
