@@ -14,7 +14,7 @@ public:
     void open(int width, int height) {
         std::string error;
         m_renderer = engine::render::Renderer::createHeadless(width, height, error);
-        m_skipReason = m_renderer ? std::string() : "no headless OpenGL: " + error;
+        m_skipReason = error;  // already says "no headless OpenGL: ..."
     }
     void close() { m_renderer.reset(); }
 
