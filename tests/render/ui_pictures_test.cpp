@@ -1,8 +1,14 @@
 // The UI drawn over a frame on llvmpipe: a label's ink and an image's colour land inside the rects their
-// RectTransforms give, at two frame sizes, and every text of each scene is drawn from glyphs of its own.
+// RectTransforms give, at two frame sizes, and every text of each scene is drawn, from glyphs of its own,
+// over the scene's picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/app/host.h"
 #include "engine/core/engine.h"
@@ -184,6 +190,51 @@ TEST_P(UiScenePictures, EveryTextOfTheSceneIsDrawnFromItsOwnGlyphs) {
                 << GetParam() << " " << object->path() << ": \"" << label->text << "\"";
         }
     EXPECT_GT(texts, 0);
+}
+
+// The scene's picture with its UI, against the same frame with every text emptied: each shown, visible
+// label changes at least 20 pixels of its own rect by more than 24 levels in some channel.
+TEST_P(UiScenePictures, EveryShownTextIsDrawnOverTheScenesPicture) {
+    constexpr int kWidth = 640, kHeight = 360;
+    engine::Host host;
+    ASSERT_TRUE(host.launch(GetParam()));
+    host.frame(0.02f);
+    s_renderer->setSize(kWidth, kHeight);
+    s_renderer->renderFrame();
+    const std::vector<std::uint8_t> withText = s_renderer->readFrame();
+
+    const auto layout = engine::ui::UiLayout::of(host.engine().scene(), kWidth, kHeight);
+    std::vector<std::pair<engine::Label*, std::string>> emptied;
+    for (const engine::ui::UiElement& e : layout.elements())
+        if (e.label && !e.label->text.empty())
+            emptied.emplace_back(e.label, std::exchange(e.label->text, ""));
+    s_renderer->renderFrame();
+    const std::vector<std::uint8_t> withoutText = s_renderer->readFrame();
+    for (auto& [label, text] : emptied) label->text = text;
+
+    int shown = 0;
+    for (const engine::ui::UiElement& e : layout.elements()) {
+        if (!e.label || e.label->text.empty() || e.label->color.a < 0.5f) continue;
+        const int x0 = std::max(0, int(e.rect.min.x)), x1 = std::min(kWidth, int(e.rect.max.x));
+        const int y0 = std::max(0, int(e.rect.min.y)), y1 = std::min(kHeight, int(e.rect.max.y));
+        if (x0 >= x1 || y0 >= y1) continue;
+        ++shown;
+        int changed = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::size_t i = (std::size_t(kHeight - 1 - y) * kWidth + x) * 4;
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int(withText[i + c]) - int(withoutText[i + c])) > 24) {
+                        ++changed;
+                        break;
+                    }
+            }
+        EXPECT_GE(changed, 20) << GetParam() << " " << e.object->path() << ": \"" << e.label->text << "\"";
+    }
+    // The ending's panel and its texts come up later in its story.
+    if (std::string(GetParam()) != "End") {
+        EXPECT_GT(shown, 0) << GetParam() << " shows no text as it starts";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScene, UiScenePictures, ::testing::Values("Start", "Main", "Main1", "End"));
