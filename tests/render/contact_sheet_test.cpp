@@ -1,8 +1,9 @@
 // Pictures of a scripted run: one per step, showing how the step ended, and a contact sheet naming them in
-// order.
+// order; and the picture a scenario asks for by path.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,34 @@ TEST(ContactSheet, OnePicturePerStepTakenWhenTheStepEnds) {
     ASSERT_NE(third, std::string::npos) << sheet;
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
+    std::filesystem::remove_all(dir);
+}
+
+// A scenario's own `screenshot PATH`, rendered: a 1280 x 720 PNG at that path, its folders made on the way.
+TEST(ContactSheet, ScreenshotCommandWritesAPngWhereItSays) {
+    const auto dir = std::filesystem::temp_directory_path() / ("yingling_shot_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto scenario = dir / "run.txt";
+    const auto picture = dir / "pictures" / "title.png";
+    std::ofstream(scenario) << "frames 2\nscreenshot " << picture.string() << "\n";
+    const std::string command = std::string(YINGLING_EXE) + " --scenario " + scenario.string() +
+                                " --render > " + (dir / "out.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir / "out.txt");
+
+    std::ifstream in(picture, std::ios::binary);
+    unsigned char head[24] = {};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(head), sizeof head)) << picture;
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    EXPECT_TRUE(std::equal(signature, signature + 8, head));
+    auto bigEndian = [&](int at) {
+        return (unsigned(head[at]) << 24) | (unsigned(head[at + 1]) << 16) | (unsigned(head[at + 2]) << 8) |
+               unsigned(head[at + 3]);
+    };
+    EXPECT_EQ(bigEndian(16), 1280u);  // IHDR width, then height
+    EXPECT_EQ(bigEndian(20), 720u);
+    EXPECT_GT(std::filesystem::file_size(picture), 10000u)
+        << "a picture of the title is more than a blank frame";
     std::filesystem::remove_all(dir);
 }
 
