@@ -80,9 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HugeNumberForAFloat",
                     R"({"objects":[{"name":"A","components":[{"type":"ProbeScript","speed":1e300}]}]})",
                     "objects[0].components[0].speed", "out of range"},
-        RefusalCase{"HugeNumberInAVector",
-                    R"({"objects":[{"name":"A","components":[{"type":"ProbeScript","offset":[1,-1e300,3]}]}]})",
-                    "objects[0].components[0].offset[1]", "out of range"},
+        RefusalCase{
+            "HugeNumberInAVector",
+            R"({"objects":[{"name":"A","components":[{"type":"ProbeScript","offset":[1,-1e300,3]}]}]})",
+            "objects[0].components[0].offset[1]", "out of range"},
         RefusalCase{"HugeNumberInAPosition", R"({"objects":[{"name":"A","position":[0,1e39,0]}]})",
                     "objects[0].position[1]", "expected a number a float can hold"},
         RefusalCase{"WrongTypeBool",

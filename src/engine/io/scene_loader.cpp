@@ -1,6 +1,5 @@
 #include "engine/io/scene_loader.h"
 
-#include <cmath>
 #include <cfloat>
 #include <cmath>
 #include <fstream>

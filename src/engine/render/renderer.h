@@ -17,7 +17,7 @@
 namespace engine {
 class FrameRenderer;
 class RenderTexture;
-}
+}  // namespace engine
 namespace engine::gpu {
 class WindowContext;
 }
