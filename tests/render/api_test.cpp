@@ -4,7 +4,11 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/render/camera.h"
 #include "engine/render/color.h"
 #include "engine/render/command_buffer.h"
 #include "engine/render/compute.h"
@@ -308,6 +312,41 @@ TEST(Bounds, TransformedBoxEnclosesTheRotatedBox) {
     EXPECT_NEAR(b.center.x, 1.0f, 1e-6f);
     EXPECT_NEAR(b.extents.x, std::sqrt(0.5f), 1e-5f);
     EXPECT_NEAR(b.extents.y, 0.5f, 1e-6f);
+}
+
+// Column vectors in column-major matrices (m[column][row]); the view looks down eye -Z along the object's
+// forward; the projection gives OpenGL clip depth, -1 at the near plane and +1 at the far one.
+TEST(CameraMatrices, ColumnVectorsAndOpenGLClipDepth) {
+    Engine engine;
+    engine.setSceneFactory([](const std::string& name) { return std::make_unique<Scene>(name); });
+    engine.loadSceneNow("Matrices");
+    GameObject& object = engine.scene().createObject("Camera");
+    object.transform().setPosition({1, 2, 3});
+    Camera& camera = object.addComponent<Camera>();
+    camera.fieldOfView = 90.0f;
+    camera.aspect = 2.0f;
+    camera.nearClipPlane = 1.0f;
+    camera.farClipPlane = 11.0f;
+
+    const Matrix4x4 view = camera.worldToCameraMatrix();
+    EXPECT_EQ(view[3], Vector4(-1, -2, 3, 1));         // the translation is the last column
+    const Vector4 ahead = view * Vector4(1, 2, 8, 1);  // 5 along the object's +Z
+    EXPECT_NEAR(ahead.z, -5.0f, 1e-5f);
+
+    const Matrix4x4 p = camera.projectionMatrix();
+    EXPECT_NEAR(p[2][3], -1.0f, 1e-6f);                  // w = -z_eye
+    EXPECT_NEAR(p[3][2], -2.0f * 11.0f / 10.0f, 1e-5f);  // -2 f n / (f - n)
+    struct Case {
+        Vector3 eye;
+        Vector3 ndc;
+    };
+    for (const Case c : {Case{{0, 0, -1}, {0, 0, -1}}, Case{{0, 0, -11}, {0, 0, 1}},
+                         Case{{2, 1, -1}, {1, 1, -1}}, Case{{-22, 11, -11}, {-1, 1, 1}}}) {
+        const Vector4 clip = p * Vector4(c.eye, 1.0f);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(clip[axis] / clip.w, c.ndc[axis], 1e-5f)
+                << "eye " << c.eye.x << "," << c.eye.y << "," << c.eye.z << " axis " << axis;
+    }
 }
 
 }  // namespace
