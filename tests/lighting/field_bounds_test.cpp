@@ -48,4 +48,30 @@ INSTANTIATE_TEST_SUITE_P(
                       Bound{"FogEllipsoid", "m_NoiseScale", 0}, Bound{"Wind", "m_Speed", 0}),
     [](const auto& info) { return std::string(info.param.component) + "_" + info.param.field; });
 
+// Fields with a range also have a ceiling: an angle of 180 degrees or more has no frustum, and every blur
+// iteration is a pass per frame.
+class FieldCeiling : public ::testing::TestWithParam<Bound> {};
+
+TEST_P(FieldCeiling, AboveTheCeilingIsRefusedAndTheCeilingIsAccepted) {
+    const Bound& b = GetParam();  // `min` holds the ceiling here
+    const engine::FieldInfo* field = engine::ClassRegistry::find(b.component)->findField(b.field);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->maximum.has_value());
+    EXPECT_EQ(static_cast<float>(*field->maximum), b.min);
+
+    engine::Log::clear();
+    EXPECT_NE(engine::SceneLoader::fromText("T", sceneWith(b, b.min), "bounds.json"), nullptr);
+    EXPECT_EQ(engine::SceneLoader::fromText("T", sceneWith(b, b.min + 1.0f), "bounds.json"), nullptr);
+    ASSERT_FALSE(engine::Log::lines().empty());
+    EXPECT_NE(engine::Log::lines().back().text.find("above the maximum"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lighting, FieldCeiling,
+                         ::testing::Values(Bound{"AreaLight", "m_Angle", 179},
+                                           Bound{"AreaLight", "m_ShadowBias", 0.1f},
+                                           Bound{"FogLight", "m_BlurIterations", 3}),
+                         [](const auto& info) {
+                             return std::string(info.param.component) + "_" + info.param.field;
+                         });
+
 }  // namespace

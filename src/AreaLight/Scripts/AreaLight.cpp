@@ -62,7 +62,7 @@ AreaLight::~AreaLight() = default;
 void AreaLight::describe(Describe<AreaLight>& d) {
     d.field("m_RenderSource", &AreaLight::m_RenderSource);
     d.field("m_Size", &AreaLight::m_Size);
-    d.field("m_Angle", &AreaLight::m_Angle).min(0);
+    d.field("m_Angle", &AreaLight::m_Angle).min(0).max(179);
     d.field("m_Intensity", &AreaLight::m_Intensity).min(0);
     d.field("m_Color", &AreaLight::m_Color);
     d.field("m_Shadows", &AreaLight::m_Shadows);
@@ -72,7 +72,7 @@ void AreaLight::describe(Describe<AreaLight>& d) {
     d.field("m_ReceiverDistanceScale", &AreaLight::m_ReceiverDistanceScale).min(0);
     d.field("m_LightNearSize", &AreaLight::m_LightNearSize).min(0);
     d.field("m_LightFarSize", &AreaLight::m_LightFarSize).min(0);
-    d.field("m_ShadowBias", &AreaLight::m_ShadowBias).min(0);
+    d.field("m_ShadowBias", &AreaLight::m_ShadowBias).min(0).max(0.1);
     // The assets that come with the component; scenes may only take them away (null).
     d.field("m_Quad", &AreaLight::m_Quad);
     d.field("m_Cube", &AreaLight::m_Cube);

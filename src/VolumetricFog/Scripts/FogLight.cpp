@@ -37,7 +37,7 @@ void FogLight::describe(engine::Describe<FogLight>& d) {
     d.field("m_ForceOnForFog", &FogLight::m_ForceOnForFog);
     d.field("m_Shadows", &FogLight::m_Shadows);
     d.field("m_ShadowmapRes", &FogLight::m_ShadowmapRes);
-    d.field("m_BlurIterations", &FogLight::m_BlurIterations);
+    d.field("m_BlurIterations", &FogLight::m_BlurIterations).min(0).max(3);
     MinValueAttribute(0).annotate(d.field("m_BlurSize", &FogLight::m_BlurSize));
     MinValueAttribute(0).annotate(d.field("m_ESMExponent", &FogLight::m_ESMExponent));
     d.field("m_Bounded", &FogLight::m_Bounded);

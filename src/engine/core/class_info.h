@@ -25,9 +25,14 @@ struct FieldInfo {
     // For reference fields: the object or component referenced (element `index` of a list); null otherwise.
     std::function<Object*(const Component&, std::size_t index)> target;
     std::optional<double> minimum;  // values below are refused by the loader
+    std::optional<double> maximum;  // values above are refused by the loader
 
     FieldInfo& min(double bound) {
         minimum = bound;
+        return *this;
+    }
+    FieldInfo& max(double bound) {
+        maximum = bound;
         return *this;
     }
 };

@@ -195,9 +195,13 @@ public:
             F value{};
             FieldCodec<F>::read(value, src);
             if constexpr (std::is_arithmetic_v<F>) {
-                if (self.minimum && static_cast<double>(value) < *self.minimum)
+                // Bounds compare in the field's own precision: 0.1 is a float field's 0.1f.
+                if (self.minimum && value < static_cast<F>(*self.minimum))
                     src.fail("value " + toText(static_cast<double>(value)) + " is below the minimum " +
                              toText(*self.minimum));
+                if (self.maximum && value > static_cast<F>(*self.maximum))
+                    src.fail("value " + toText(static_cast<double>(value)) + " is above the maximum " +
+                             toText(*self.maximum));
             }
             static_cast<C&>(static_cast<T&>(c)).*member = std::move(value);
         };
