@@ -173,6 +173,15 @@ TEST_F(HostileFiles, TruncatedFilesAreRefused) {
     }
 }
 
+// The position is given once, then what the parser found there.
+TEST_F(HostileFiles, InvalidJsonGivesItsPositionOnce) {
+    const auto errors = refuse("{\"objects\": [\n  {\"name\": \"A\",}\n]}");
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string& line = errors[0];
+    EXPECT_NE(line.find("invalid JSON at line 2, column 16: syntax error"), std::string::npos) << line;
+    EXPECT_EQ(line.find("column", line.find("column") + 1), std::string::npos) << line;
+}
+
 TEST_F(HostileFiles, MegabyteStringsAreRefused) {
     const std::string huge(1 << 20, 'x');
     expectCleanRefusal(

@@ -260,10 +260,12 @@ Json parse(const std::string& text, const std::string& file) {
     try {
         return Json::parse(text, guard);
     } catch (const Json::parse_error& e) {
+        // The library's text repeats the position ("parse error at line L, column C: why"); the line
+        // gives it once, then only the why.
         std::string what = e.what();
-        const size_t detail = what.find("parse error");
+        const size_t why = what.find(": ", what.find("parse error"));
         throw LoadError(file + ": $: invalid JSON at " + lineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) +
-                        ": " + (detail == std::string::npos ? what : what.substr(detail)));
+                        ": " + (why == std::string::npos ? what : what.substr(why + 2)));
     }
 }
 
