@@ -51,7 +51,7 @@ void Slider::setValueWithoutNotify(float value) {
 }
 
 void Slider::describe(Describe<Slider>& d) {
-    d.field("value", &Slider::m_value).min(0);
+    d.field("value", &Slider::m_value).min(0).max(1);
     d.field("onValueChanged", &Slider::onValueChanged);
 }
 YINGLING_COMPONENT_NAMED(Slider, Slider);
