@@ -86,24 +86,11 @@ GameObject* Scene::find(std::string_view path) const {
     GameObject* found = nullptr;
     while (!path.empty()) {
         const size_t slash = path.find('/');
-        const std::string_view segment = path.substr(0, slash);
         found = nullptr;
-        auto matches = [&](GameObject& candidate) {
-            return !candidate.isDestroyed() && candidate.name() == segment;
-        };
-        if (!level) {
-            for (const auto& object : m_objects)
-                if (!object->transform().parent() && matches(*object)) {
-                    found = object.get();
-                    break;
-                }
-        } else {
-            for (Transform* child : level->children())
-                if (matches(child->gameObject())) {
-                    found = &child->gameObject();
-                    break;
-                }
-        }
+        forEachChildNamed(level, path.substr(0, slash), [&](GameObject& match) {
+            found = &match;
+            return false;
+        });
         if (!found) return nullptr;
         level = &found->transform();
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);

@@ -34,6 +34,23 @@ public:
     // skipped.
     GameObject* find(std::string_view path) const;
 
+    // One step of a path: the objects directly under `parent` (the roots when null) with this name, in order,
+    // destroyed ones skipped, for as long as `visit` returns true. Both find() and the scene loader's path
+    // resolution walk with it.
+    template <class F>
+    void forEachChildNamed(const Transform* parent, std::string_view name, F&& visit) const {
+        auto offer = [&](GameObject& candidate) {
+            return candidate.isDestroyed() || candidate.name() != name || visit(candidate);
+        };
+        if (!parent) {
+            for (const auto& object : m_objects)
+                if (!object->transform().parent() && !offer(*object)) return;
+        } else {
+            for (Transform* child : parent->children())
+                if (!offer(child->gameObject())) return;
+        }
+    }
+
     // The first component of type T, in scene order, that is enabled on an object active in the hierarchy.
     template <class T>
     T* findFirstObjectOfType() const {

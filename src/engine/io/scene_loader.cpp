@@ -122,14 +122,10 @@ public:
             const std::string segment =
                 path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
             std::vector<GameObject*> matches;
-            if (!level) {
-                for (const auto& object : m_scene->objects())
-                    if (!object->transform().parent() && object->name() == segment)
-                        matches.push_back(object.get());
-            } else {
-                for (Transform* child : level->children())
-                    if (child->gameObject().name() == segment) matches.push_back(&child->gameObject());
-            }
+            m_scene->forEachChildNamed(level, segment, [&](GameObject& match) {
+                matches.push_back(&match);
+                return true;
+            });
             const std::string sofar = path.substr(0, slash);
             if (matches.empty()) fail(where, "no object at path '" + path + "' ('" + sofar + "' not found)");
             if (matches.size() > 1)
