@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "engine/app/contact_sheet.h"
 #include "engine/app/host.h"
@@ -263,12 +264,17 @@ private:
 
     // The object or component a reference field points at (element `element` of a list field). An asset
     // is no answer: every caller goes on to the scene object.
-    Object* referenced(const std::string& word, size_t element, std::string& failure) {
+    // The component and field an address "C#i.F" names; a null field with a failure text if either is
+    // missing.
+    std::pair<Component*, const FieldInfo*> addressedField(const std::string& word, std::string& failure) {
         Address address;
         parseAddress(word, address);
         Component* c = component(address, failure);
-        if (!c) return nullptr;
-        const FieldInfo* info = field(*c, address, failure);
+        return {c, c ? field(*c, address, failure) : nullptr};
+    }
+
+    Object* referenced(const std::string& word, size_t element, std::string& failure) {
+        const auto [c, info] = addressedField(word, failure);
         if (!info) return nullptr;
         Object* target = info->target(*c, element);
         if (!target) {
@@ -427,11 +433,7 @@ private:
             if (toText(shown) != a[1])
                 return "expected shown " + a[1] + " for " + a[0] + ", got " + toText(shown);
         } else if (c == "expect field") {
-            Address address;
-            parseAddress(a[0], address);
-            Component* comp = component(address, failure);
-            if (!comp) return failure;
-            const FieldInfo* info = field(*comp, address, failure);
+            const auto [comp, info] = addressedField(a[0], failure);
             if (!info) return failure;
             const std::string actual = info->print(*comp);
             if (actual != a[1]) return "expected " + a[0] + " " + a[1] + ", got " + actual;
