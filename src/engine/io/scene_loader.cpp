@@ -1,7 +1,10 @@
 #include "engine/io/scene_loader.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <deque>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -24,6 +27,9 @@ constexpr int kMaxJsonDepth = 256;
 constexpr int kMaxObjectDepth = 64;
 constexpr size_t kMaxStringBytes = 64 * 1024;
 
+constexpr const char* kObjectKeys[] = {"name",  "active",     "position", "rotation",
+                                       "scale", "components", "children"};
+
 struct LoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -42,6 +48,7 @@ std::string lineAndColumn(const std::string& text, size_t byte) {
 }
 
 class Build;
+Json parse(const std::string& text, const std::string& file);
 
 class JsonFieldSource final : public FieldSource {
 public:
@@ -91,7 +98,9 @@ private:
 class Build {
 public:
     Build(const std::string& sceneName, std::string file)
-        : m_file(std::move(file)), m_scene(std::make_unique<Scene>(sceneName)) {}
+        : m_file(std::move(file)), m_scene(std::make_unique<Scene>(sceneName)) {
+        m_including.push_back(identity(m_file));
+    }
 
     [[noreturn]] void fail(const std::string& path, const std::string& reason) const {
         throw LoadError(m_file + ": " + (path.empty() ? "$" : path) + ": " + reason);
@@ -144,7 +153,29 @@ private:
         Component* component;
         const Json* json;
         std::string path;
+        std::string file;
     };
+
+    // Messages name the file a value was written in: the scene's own, or the included file being built.
+    class InFile {
+    public:
+        InFile(Build& build, std::string file) : m_build(build), m_outer(std::move(build.m_file)) {
+            m_build.m_file = std::move(file);
+        }
+        ~InFile() { m_build.m_file = std::move(m_outer); }
+        InFile(const InFile&) = delete;
+        InFile& operator=(const InFile&) = delete;
+
+    private:
+        Build& m_build;
+        std::string m_outer;
+    };
+
+    static std::string identity(const std::string& file) {
+        std::error_code ignored;
+        const std::filesystem::path canonical = std::filesystem::weakly_canonical(file, ignored);
+        return canonical.empty() ? file : canonical.string();
+    }
 
     static Vector3 vec3(const Build& b, const Json& j, const std::string& path) {
         if (!j.is_array() || j.size() != 3) b.fail(path, "expected an array of 3 numbers");
@@ -158,21 +189,86 @@ private:
         return v;
     }
 
-    void createObject(const Json& json, const std::string& path, Transform* parent, int depth) {
+    GameObject& createObject(const Json& json, const std::string& path, Transform* parent, int depth) {
         if (depth > kMaxObjectDepth)
             fail(path, "objects nested deeper than " + std::to_string(kMaxObjectDepth));
         if (!json.is_object()) fail(path, "expected an object");
-        static const char* const keys[] = {"name",  "active",     "position", "rotation",
-                                           "scale", "components", "children"};
+        if (json.contains("include")) return createIncluded(json, path, parent, depth);
+        checkObjectKeys(json, path, false);
+        if (!json.contains("name")) fail(path + ".name", "expected a non-empty string");
+        GameObject& object = m_scene->createObject(objectName(json, path), parent);
+        applyObjectKeys(object, json, path, depth, false);
+        return object;
+    }
+
+    // {"include": "prefabs/Player.json", ...}: the object written in that file (under the data root's
+    // scenes/), with the keys beside "include" laid over it. Over an included object, a component entry
+    // sets fields of the object's first component of that type (or adds one it lacks) and a child entry
+    // with a child's name is laid over that child (or added), so a scene writes only what is its own.
+    GameObject& createIncluded(const Json& json, const std::string& path, Transform* parent, int depth) {
+        checkObjectKeys(json, path, true);
+        const std::string where = path + ".include";
+        const std::string file = includedFile(json["include"], where);
+        const std::string id = identity(file);
+        if (std::find(m_including.begin(), m_including.end(), id) != m_including.end()) {
+            std::string chain;
+            for (const std::string& link : m_including) chain += link + " -> ";
+            fail(where, "include cycle: " + chain + id);
+        }
+        std::ifstream in(file, std::ios::binary);
+        if (!in) fail(where, "cannot open included file " + file);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const Json& included = m_included.emplace_back(parse(text.str(), file));
+
+        m_including.push_back(id);
+        GameObject* object = nullptr;
+        {
+            InFile inIncluded(*this, file);
+            object = &createObject(included, "$", parent, depth);
+        }
+        m_including.pop_back();
+        if (json.contains("name")) object->setName(objectName(json, path));
+        applyObjectKeys(*object, json, path, depth, true);
+        return *object;
+    }
+
+    std::string includedFile(const Json& include, const std::string& where) const {
+        if (!include.is_string()) fail(where, "expected a file name under scenes/");
+        const std::string relative = include.get<std::string>();
+        // Plain relative paths only: an include never reaches outside the data root's scenes folder.
+        const std::filesystem::path lexical(relative);
+        bool plain = !relative.empty() && lexical.is_relative() && relative.find('\\') == std::string::npos &&
+                     lexical.extension() == ".json";
+        for (const auto& part : lexical)
+            if (part.empty() || part == "." || part == "..") plain = false;
+        if (!plain) fail(where, "'" + relative + "' is not a .json file name under scenes/");
+        const std::string folder = identity(dataPath("scenes"));
+        const std::string file = dataPath("scenes/" + relative);
+        if (identity(file).rfind(folder + "/", 0) != 0)
+            fail(where, "'" + relative + "' leads outside scenes/");
+        return file;
+    }
+
+    void checkObjectKeys(const Json& json, const std::string& path, bool included) const {
         for (auto it = json.begin(); it != json.end(); ++it)
-            if (std::find(std::begin(keys), std::end(keys), it.key()) == std::end(keys))
+            if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) ==
+                    std::end(kObjectKeys) &&
+                !(included && it.key() == "include"))
                 fail(path + "." + it.key(), "unknown key");
-        if (!json.contains("name") || !json["name"].is_string() || json["name"].get<std::string>().empty())
+    }
+
+    std::string objectName(const Json& json, const std::string& path) const {
+        if (!json["name"].is_string() || json["name"].get<std::string>().empty())
             fail(path + ".name", "expected a non-empty string");
         const std::string name = json["name"].get<std::string>();
         if (name.find('/') != std::string::npos) fail(path + ".name", "object names cannot contain '/'");
+        return name;
+    }
 
-        GameObject& object = m_scene->createObject(name, parent);
+    // `over`: the keys are laid over an included object rather than building a new one.
+    void applyObjectKeys(GameObject& object, const Json& json, const std::string& path, int depth,
+                         bool over) {
         Transform& t = object.transform();
         if (json.contains("position")) t.setLocalPosition(vec3(*this, json["position"], path + ".position"));
         if (json.contains("rotation"))
@@ -186,17 +282,36 @@ private:
             const Json& list = json["components"];
             if (!list.is_array()) fail(path + ".components", "expected an array");
             for (size_t i = 0; i < list.size(); ++i)
-                addComponent(object, list[i], path + ".components[" + std::to_string(i) + "]");
+                addComponent(object, list[i], path + ".components[" + std::to_string(i) + "]", over);
         }
         if (json.contains("children")) {
             const Json& list = json["children"];
             if (!list.is_array()) fail(path + ".children", "expected an array");
-            for (size_t i = 0; i < list.size(); ++i)
-                createObject(list[i], path + ".children[" + std::to_string(i) + "]", &t, depth + 1);
+            for (size_t i = 0; i < list.size(); ++i) {
+                const std::string childPath = path + ".children[" + std::to_string(i) + "]";
+                GameObject* child = over ? childToOverlay(t, list[i], childPath) : nullptr;
+                if (child) {
+                    checkObjectKeys(list[i], childPath, false);
+                    applyObjectKeys(*child, list[i], childPath, depth + 1, true);
+                } else {
+                    createObject(list[i], childPath, &t, depth + 1);
+                }
+            }
         }
     }
 
-    void addComponent(GameObject& object, const Json& json, const std::string& path) {
+    GameObject* childToOverlay(const Transform& parent, const Json& json, const std::string& path) const {
+        if (!json.is_object() || json.contains("include")) return nullptr;
+        if (!json.contains("name")) fail(path + ".name", "expected the name of a child to change or add");
+        GameObject* found = nullptr;
+        m_scene->forEachChildNamed(&parent, objectName(json, path), [&](GameObject& match) {
+            found = &match;
+            return false;
+        });
+        return found;
+    }
+
+    void addComponent(GameObject& object, const Json& json, const std::string& path, bool over) {
         if (!json.is_object()) fail(path, "expected an object");
         if (!json.contains("type") || !json["type"].is_string())
             fail(path + ".type", "expected a component class name");
@@ -204,11 +319,20 @@ private:
         const ClassInfo* info = ClassRegistry::find(type);
         if (!info || !info->create) fail(path + ".type", "unknown component '" + type + "'");
         if (type == "Transform") fail(path + ".type", "every object has its Transform already");
-        Component& component = object.addComponent(*info);
-        m_components.push_back({&component, &json, path});
+        Component* component = nullptr;
+        if (over)
+            for (const auto& existing : object.components())
+                if (&existing->classInfo() == info) {
+                    component = existing.get();
+                    break;
+                }
+        if (!component) component = &object.addComponent(*info);
+        // Filled in the order written, so what is laid over an included object comes after its own values.
+        m_components.push_back({component, &json, path, m_file});
     }
 
     void fillComponent(const PendingComponent& pending) {
+        InFile inOwnFile(*this, pending.file);
         Component& component = *pending.component;
         const ClassInfo& info = component.classInfo();
         for (auto it = pending.json->begin(); it != pending.json->end(); ++it) {
@@ -231,6 +355,8 @@ private:
     std::string m_file;
     std::unique_ptr<Scene> m_scene;
     std::vector<PendingComponent> m_components;
+    std::deque<Json> m_included;           // stable: pending components point into them
+    std::vector<std::string> m_including;  // the files being built, outermost first
 };
 
 GameObject& JsonFieldSource::resolveObject(const std::string& path) const {

@@ -10,6 +10,18 @@
 //
 // Rotations are Euler angles in degrees. Component fields are those the class describes; references are
 // object paths from the root ("Canvas/Gate/Text").
+//
+// An object written once for several scenes (a player rig, a settings panel) lives in a file of its own
+// under scenes/ holding that one object, and a scene includes it where an object would stand:
+//
+//   { "include": "prefabs/Player.json", "position": [0, 1, -6],
+//     "children": [ { "name": "Camera", "components": [ { "type": "Camera", "fieldOfView": 50 } ] } ] }
+//
+// The keys beside "include" are laid over the included object: transform, active and name replace its
+// own; a component entry sets fields of its first component of that type (or adds the component); a child
+// entry naming one of its children is laid over that child the same way (or adds a new child). Include
+// paths are relative to scenes/ and cannot leave it; a missing file or an include cycle is refused like
+// any other fault, naming the file and JSON path where it is written.
 #include <memory>
 #include <string>
 
