@@ -2,10 +2,10 @@
 // The title intro on the title camera: six timed captions after the start press, then a glide to the
 // tree that loads level one on exact arrival.
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
-#include "engine/io/describe.h"
 #include "engine/ui/widgets.h"
 
 class CamerManager : public engine::Component {

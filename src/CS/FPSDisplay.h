@@ -1,8 +1,8 @@
 #pragma once
 // Measured frame rate in a label, refreshed once per polling window of unscaled time since launch.
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 #include "engine/ui/widgets.h"
 
 class FPSCounter : public engine::Component {

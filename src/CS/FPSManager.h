@@ -1,8 +1,8 @@
 #pragma once
 // Frame-rate choice: three buttons pick the cap that the next level start hands to the engine.
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 #include "engine/ui/widgets.h"
 
 class FPSManager : public engine::Component {

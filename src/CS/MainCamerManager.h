@@ -1,9 +1,9 @@
 #pragma once
 // Keeps its own object level with the player in x and y, at its own depth z.
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
-#include "engine/io/describe.h"
 
 class MainCamerManager : public engine::Component {
 public:

@@ -2,10 +2,10 @@
 // Level one: the timed tutorial, the light level, the gate at the tree trunk and the in-level settings.
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
-#include "engine/io/describe.h"
 #include "engine/render/light.h"
 #include "engine/ui/widgets.h"
 

@@ -3,10 +3,10 @@
 // still missing, opens the way to the ending at exactly eleven, and restarts the level after a fall.
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
-#include "engine/io/describe.h"
 #include "engine/render/light.h"
 #include "engine/ui/widgets.h"
 

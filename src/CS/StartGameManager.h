@@ -2,9 +2,9 @@
 // The title's start menu: settings panel and the music volume shared by every scene.
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 #include "engine/ui/widgets.h"
 
 class StartGameManager : public engine::Component {

@@ -4,8 +4,8 @@
 // that light counts as on, and carries the multipliers the fog applies to the light's intensity and range.
 // The resolution happens on first use and is never redone, so the kind stays what it was then.
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 #include "engine/render/light.h"
 
 class TubeLight;

@@ -14,10 +14,10 @@
 
 #include "engine/app/host.h"
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene.h"
-#include "engine/io/describe.h"
 #include "engine/ui/widgets.h"
 
 namespace probe {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/describe.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
-#include "engine/io/describe.h"
 
 namespace steady {
 

@@ -25,9 +25,9 @@
 
 #include "AreaLight/Scripts/LightCommon.h"
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 #include "engine/render/camera.h"
 #include "engine/render/command_buffer.h"
 #include "engine/render/material.h"

@@ -3,9 +3,9 @@
 // arrival, the closing music, the closing animations and the hand-over to the ending camera.
 #include "engine/anim/animator.h"
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 
 class EndMainManager : public engine::Component {
 public:

@@ -2,8 +2,8 @@
 // Caches the audio source of its own object; nothing reads it.
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 
 class Music : public engine::Component {
 public:

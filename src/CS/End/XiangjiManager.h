@@ -4,10 +4,10 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
-#include "engine/io/describe.h"
 
 class XiangjiManager : public engine::Component {
 public:

@@ -3,10 +3,10 @@
 // and the current level's fragment count. Placed on the fragment object itself, so that destroying the
 // fragment also ends the marker and each fragment counts once.
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
-#include "engine/io/describe.h"
 #include "engine/ui/widgets.h"
 
 class LSP1 : public engine::Component {

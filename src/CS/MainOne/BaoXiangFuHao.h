@@ -3,9 +3,9 @@
 // it and gives two light fragments.
 #include "engine/anim/animator.h"
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 #include "engine/ui/widgets.h"
 
 class BaoXiangFuHao : public engine::Component {

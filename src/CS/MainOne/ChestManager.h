@@ -8,10 +8,10 @@
 #include "engine/anim/animator.h"
 #include "engine/core/class_info.h"
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
-#include "engine/io/describe.h"
 #include "engine/ui/widgets.h"
 
 class ChestManager : public engine::Component {

@@ -2,9 +2,9 @@
 // A rune lying in level two, collected by walking into it. Placed on the rune itself, so that destroying
 // the rune ends the pickup test and each rune counts once.
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 
 class FuWenManager : public engine::Component {
 public:

@@ -2,10 +2,10 @@
 // The crystal launcher: a platform that shuttles between two stations at 2 units per second. Its start
 // button shows near the platform and works only while the crystal from the code chest is held.
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
-#include "engine/io/describe.h"
 #include "engine/ui/widgets.h"
 
 class LanCeManager : public engine::Component {

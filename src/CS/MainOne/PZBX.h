@@ -3,9 +3,9 @@
 // The chest opens at the first frame its typed text reads "OWLIUX" and gives one light fragment.
 #include "engine/anim/animator.h"
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 #include "engine/ui/widgets.h"
 
 class PZBX : public engine::Component {

@@ -2,9 +2,9 @@
 // The mystery item of level two, earned by six counted falls. The fall tally and the item live for the
 // whole process, so a handed-over item shows again in every later load of the level.
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 #include "engine/ui/widgets.h"
 
 class PooManager : public engine::Component {

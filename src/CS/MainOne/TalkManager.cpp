@@ -1,5 +1,5 @@
 #include "CS/MainOne/TalkManager.h"
 
-#include "engine/io/describe.h"
+#include "engine/core/describe.h"
 
 YINGLING_COMPONENT(TalkManager);

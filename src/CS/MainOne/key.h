@@ -2,10 +2,10 @@
 // The key, the lock and the paper note of level two. Taking the key puts a key button on the screen;
 // pressing it at the lock opens the lock and reveals the seven stages of the cart ride, one per second.
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
-#include "engine/io/describe.h"
 #include "engine/ui/widgets.h"
 
 class key : public engine::Component {

@@ -1,5 +1,5 @@
 #include "LightManager/Scripts/LightManagerFogLights.h"
 
-#include "engine/io/describe.h"
+#include "engine/core/describe.h"
 
 YINGLING_COMPONENT(LightManagerFogLights);

@@ -3,8 +3,8 @@
 // side its forward (+z) points to; the feather softens the edge over m_Feather tenths of a unit. A tube light
 // refers to up to two of them; its shader and the fog's inject kernel evaluate them.
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/math.h"
-#include "engine/io/describe.h"
 
 class TubeLightShadowPlane : public engine::Component {
 public:

@@ -4,7 +4,7 @@
 // keeps itself in the scene's ellipsoid registry; the fog packs it afresh every frame, so changes to its
 // fields or transform need no notification.
 #include "engine/core/component.h"
-#include "engine/io/describe.h"
+#include "engine/core/describe.h"
 
 class FogEllipsoid : public engine::Component {
 public:

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "LightOverride/LightOverride.h"
+#include "engine/core/describe.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 #include "engine/render/command_buffer.h"
 #include "engine/render/compute.h"
 #include "engine/render/material.h"

@@ -18,9 +18,9 @@
 
 #include "TubeLight/Scripts/TubeLightShadowPlane.h"
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 #include "engine/render/camera.h"
 #include "engine/render/compute.h"
 #include "engine/render/material.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/math.h"
-#include "engine/io/describe.h"
 
 namespace engine {
 

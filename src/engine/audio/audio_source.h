@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/component.h"
-#include "engine/io/describe.h"
+#include "engine/core/describe.h"
 
 namespace engine {
 

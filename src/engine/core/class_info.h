@@ -1,6 +1,6 @@
 #pragma once
 // What the engine knows about a component class: its name, how to make one, and the fields, handlers and
-// delayed-call targets it describes once (engine/io/describe.h builds these). The scene loader, the
+// delayed-call targets it describes once (engine/core/describe.h builds these). The scene loader, the
 // scheduler, button bindings and the scenario runner all look things up here.
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // Component: behaviour attached to a GameObject. The engine drives the lifecycle hooks; game and lighting
 // components override the ones they need. Engine hooks are camelCase; the game's own handlers keep their
-// historical names and are found through the class's description (see engine/io/describe.h).
+// historical names and are found through the class's description (see engine/core/describe.h).
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,5 @@
+#include "engine/core/describe.h"
 #include "engine/core/transform.h"
-#include "engine/io/describe.h"
 
 namespace engine {
 YINGLING_COMPONENT_NAMED(Transform, Transform);

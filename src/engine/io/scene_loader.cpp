@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/core/class_info.h"
+#include "engine/core/field_source.h"
 #include "engine/core/log.h"
 #include "engine/io/data_root.h"
-#include "engine/io/field_source.h"
 
 namespace engine {
 

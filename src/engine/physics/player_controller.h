@@ -4,9 +4,9 @@
 // (walk, jump, gravity, slopes, riding what it stands on); with physics off it stays exactly where it is
 // put. Its look lives on the transforms: yaw on the player's object, pitch on its camera child.
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 #include "engine/physics/collider.h"
 
 namespace engine {

@@ -7,9 +7,9 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/core/describe.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 
 namespace engine {
 

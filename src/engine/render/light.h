@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 
 namespace engine {
 

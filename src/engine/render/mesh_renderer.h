@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/class_info.h"
+#include "engine/core/describe.h"
 #include "engine/core/ref.h"
-#include "engine/io/describe.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/describe.h"
 #include "engine/core/math.h"
-#include "engine/io/describe.h"
 #include "engine/ui/binding.h"
 
 namespace engine {

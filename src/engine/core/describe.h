@@ -21,11 +21,11 @@
 
 #include "engine/core/class_info.h"
 #include "engine/core/component.h"
+#include "engine/core/field_source.h"
 #include "engine/core/format.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
-#include "engine/io/field_source.h"
 
 namespace engine {
 
