@@ -57,6 +57,19 @@ TEST_F(Lifecycle, ObjectsShownLaterStartJustBeforeTheirFirstUpdate) {
     EXPECT_EQ(count("hidden.start"), 1u);
 }
 
+// Input meets started components: the first frame starts everything before its input stage, and what the
+// input shows starts in the same frame, before its first update.
+TEST_F(Lifecycle, StartRunsBeforeInputAndAgainForWhatInputShows) {
+    ASSERT_TRUE(launch());
+    host().queueInput([] {
+        journal().push_back("input");
+        engine::Engine::current().scene().find("Hidden")->setActive(true);
+    });
+    EXPECT_EQ(frame(), (Events{"a.start", "a2.start", "kid.start", "z.start", "input", "hidden.awake",
+                               "hidden.onEnable", "hidden.start", "a.update", "a2.update", "kid.update",
+                               "hidden.update", "z.update"}));
+}
+
 // Hide and show: onDisable/onEnable, no second awake or start, no updates while hidden, position kept.
 TEST_F(Lifecycle, HideAndShowKeepPositionAndDoNotRestart) {
     ASSERT_TRUE(launch());

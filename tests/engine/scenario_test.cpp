@@ -128,11 +128,16 @@ TEST_F(ScenarioRunner, TypeSetsTheTextVerbatim) {
                            Row{"type ProbeScript.input 密码 1234", "密码 1234"},
                            Row{"type ProbeScript.input", ""}, Row{"type ProbeScript.input ", ""}}) {
         SCOPED_TRACE(row.line);
-        expectPass(std::string(row.line) + "\nframes 1\nexpect text ProbeScript.label " + row.text + "\n");
+        expectPass(std::string(row.line) + "\nframes 1\nexpect text ProbeScript.label " + row.text +
+                   "\nexpect text ProbeScript.input " + row.text + "\n");
         EXPECT_EQ(widget<engine::InputField>("Canvas/Input").text, row.text);
     }
     expectFailure("type ProbeScript.input hi \nframes 1\nexpect text ProbeScript.label hi\n",
                   "t.txt:3: expected text \"hi\", got \"hi \"");
+    expectFailure("type ProbeScript.input 雪雪\nexpect text ProbeScript.input 雪\n",
+                  "t.txt:2: expected text \"雪\", got \"雪雪\"");
+    expectFailure("expect text ProbeScript.slider 0.5\n",
+                  "t.txt:1: expected ProbeScript.slider to be a label or an input field, got none");
 }
 
 TEST_F(ScenarioRunner, TypeAndClickFailOnHiddenWidgets) {
@@ -141,6 +146,12 @@ TEST_F(ScenarioRunner, TypeAndClickFailOnHiddenWidgets) {
     };
     expectFailure("frames 1\ntype ProbeScript.input x\n",
                   "t.txt:2: expected the input field Canvas/Input to be shown, got hidden");
+    // Before the first frame the scene file shows it, but the frame's start code hides it before input.
+    expectFailure(
+        "type ProbeScript.input x\n",
+        "t.txt:1: expected the input field Canvas/Input to be shown at the frame's input, got hidden "
+        "by then");
+    EXPECT_EQ(widget<engine::InputField>("Canvas/Input").text, "");
     expectFailure("click ProbeScript.buttons 1\n",
                   "t.txt:1: expected the button Canvas/Keys/K1 to be shown, got hidden");
     expectFailure("click ProbeScript.buttons 2\n",
@@ -203,9 +214,13 @@ TEST_F(ScenarioRunner, ExpectSceneStaticTextShownField) {
         "expect field ProbeScript.tag m\nexpect field ProbeScript.label Canvas/Title\n");
     expectFailure("frames 1\nexpect static ProbeScript.counter 12\n",
                   "t.txt:2: expected ProbeScript.counter 12, got 11");
+    expectFailure("frames 1\nexpect static ProbeScript.counter 1\n",
+                  "t.txt:2: expected ProbeScript.counter 1, got 11");
     expectFailure("expect static ProbeScript.nothing 1\n",
                   "t.txt:1: expected a static ProbeScript.nothing, got none");
     expectFailure("expect field ProbeScript#1.count 8\n", "t.txt:1: expected ProbeScript#1.count 8, got 7");
+    expectFailure("expect field ProbeScript#1.speed 0.2\n",
+                  "t.txt:1: expected ProbeScript#1.speed 0.2, got 0.25");
     expectFailure("expect field ProbeScript#1.colour 8\n",
                   "t.txt:1: expected a field colour of ProbeScript, got none");
     expectFailure("expect field ProbeScript#3.tag m\n",

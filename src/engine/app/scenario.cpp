@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -302,13 +303,23 @@ private:
         return object ? object->getComponent<W>() : nullptr;
     }
 
-    // `use` runs on the widget in the next frame's input stage, if the widget is still there.
+    // `use` runs on the widget in the next frame's input stage, as a touch would: only if the widget is
+    // still shown then. The frame's start code runs before its input, so a widget that a component hides
+    // at start was never there to be touched, though the scene file shows it.
     template <class W, class F>
-    void inputInNextFrame(W& widget, F use) {
-        m_host.queueInput([ref = Ref<W>(&widget), use] {
-            if (W* w = ref.get()) use(*w);
+    std::string inputInNextFrame(W& widget, const char* kind, F use) {
+        auto reached = std::make_shared<bool>(false);
+        m_host.queueInput([ref = Ref<W>(&widget), use, reached] {
+            W* w = ref.get();
+            if (!w || !w->isActiveAndEnabled()) return;
+            *reached = true;
+            use(*w);
         });
+        const std::string path = widget.gameObject().path();
         runFrames(1);
+        if (*reached) return "";
+        return std::string("expected the ") + kind + " " + path +
+               " to be shown at the frame's input, got hidden by then";
     }
 
     template <class W, class F>
@@ -321,8 +332,7 @@ private:
         if (!widget) return std::string("expected ") + word + " to be a " + kind + ", got " + object->path();
         if (!widget->isActiveAndEnabled())
             return std::string("expected the ") + kind + " " + object->path() + " to be shown, got hidden";
-        inputInNextFrame(*widget, use);
-        return "";
+        return inputInNextFrame(*widget, kind, use);
     }
 
     std::string press(const std::string& word) {
@@ -346,8 +356,7 @@ private:
         if (!shown)
             return "expected a shown button bound to " + word + ", got " +
                    (hidden ? std::to_string(hidden) + " hidden" : std::string("none"));
-        inputInNextFrame(*shown, [](Button& b) { b.click(); });
-        return "";
+        return inputInNextFrame(*shown, "button", [](Button& b) { b.click(); });
     }
 
     std::string placePlayer(const Vector3& position) {
@@ -419,10 +428,14 @@ private:
         } else if (c == "expect text") {
             Object* target = referenced(a[0], 0, failure);
             if (!target) return failure;
-            Label* label = componentOf<Label>(target);
-            if (!label) return "expected " + a[0] + " to be a label, got none";
-            if (label->text != line.text)
-                return "expected text \"" + line.text + "\", got \"" + label->text + "\"";
+            // A label's text, or what an input field holds now (what the player typed).
+            const std::string* text = nullptr;
+            if (Label* label = componentOf<Label>(target))
+                text = &label->text;
+            else if (InputField* input = componentOf<InputField>(target))
+                text = &input->text;
+            if (!text) return "expected " + a[0] + " to be a label or an input field, got none";
+            if (*text != line.text) return "expected text \"" + line.text + "\", got \"" + *text + "\"";
         } else if (c == "expect shown") {
             Object* target = referenced(a[0], 0, failure);
             if (!target) return failure;

@@ -73,6 +73,10 @@ void Engine::frame(float deltaTime) {
     m_unscaledTime = m_unscaledClock ? m_unscaledClock() : m_unscaledTime + deltaTime;
     m_scheduler.setClock(m_time, m_frameCount);
 
+    // Start first: a click in the first frame after a load must meet components whose start code has
+    // already run, or that code would undo what the click did. Components enabled by input or physics
+    // start in the second pass, before their first update.
+    if (m_scene) m_scene->runStarts();
     runStage(FrameStage::Input);
     runStage(FrameStage::Physics);
     if (m_scene) {

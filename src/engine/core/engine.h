@@ -1,7 +1,8 @@
 #pragma once
 // Engine: one per process (tests make a fresh one each). Holds the current scene, the scheduler, the
 // clock and the pending scene load, and runs one frame in the fixed order:
-//   time, input, physics, start, update, delayed calls, render, end of frame (destroy, scene load).
+//   time, start, input, physics, start (of what input or physics enabled), update, delayed calls,
+//   render, end of frame (destroy, scene load).
 // Input, physics and rendering are stages the app layer plugs in; without them a frame is pure logic.
 #include <cstdint>
 #include <functional>
