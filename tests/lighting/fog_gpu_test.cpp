@@ -10,6 +10,7 @@
 #include "TubeLight/Scripts/TubeLight.h"
 #include "Wind/Scripts/Wind.h"
 #include "engine/render/assets.h"
+#include "engine/render/graphics.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -425,6 +426,35 @@ TEST_F(FogGpu, NoLightOrEllipsoidValueTheComponentsAllowLeavesNaNOrInfInTheVolum
             for (int ch = 0; ch < 4; ++ch) bad += !std::isfinite(c[ch]);
         EXPECT_EQ(bad, 0u) << name;
     }
+}
+
+TEST_F(FogGpu, ADrawAfterTheSunsCaptureIssuesNoBarrierWhenNothingItReadsWasWritten) {
+    // The capture's point writes the shadow parameters into the fog light's buffer as random-write
+    // target 2, which stays bound; only a read of that buffer owes a barrier, not every later draw.
+    addFogCamera(100.0f);
+    addRegistries();
+    engine::Light& sun = addLight("Sun", engine::LightType::Directional, {0, 50, 0}, {90, 0, 0});
+    sun.shadows = engine::LightShadows::Soft;
+    FogLight& sunFog = sun.gameObject().addComponent<FogLight>();
+    sunFog.m_Shadows = true;
+    frame();
+    engine::ComputeBuffer* params = buffer("_ShadowParams");
+    ASSERT_NE(params, nullptr);
+
+    engine::Texture2D source(2, 2, engine::TextureFormat::RGBA8);
+    source.apply();
+    engine::RenderTexture target(2, 2, 0);
+    const engine::render::DeviceStats& stats = m_renderer->device().stats();
+    const std::uint64_t before = stats.memoryBarriers;
+    engine::Graphics::blit(&source, &target);
+    engine::Graphics::blit(&source, &target);
+    EXPECT_EQ(stats.memoryBarriers, before);
+
+    // splitSpheres[0] follows the four matrices: the camera's position and the shadows' reach.
+    const std::vector<float> written = params->getData<float>();
+    EXPECT_EQ(stats.memoryBarriers, before + 1) << "the read back waits for the capture's write";
+    ASSERT_EQ(written.size(), std::size_t(FogLight::kShadowParamsStride / 4));
+    EXPECT_EQ(written[64 + 3], sun.shadowDistance);
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ public:
     std::vector<std::uint8_t> readBackbuffer() override { return m_inner->readBackbuffer(); }
     void present() override { m_inner->present(); }
     void finish() override { m_inner->finish(); }
+    const engine::render::DeviceStats& stats() const override { return m_inner->stats(); }
 
 private:
     std::unique_ptr<engine::render::Device> m_inner;

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -345,6 +346,7 @@ public:
         GlTexture* t = m_textures.get(texture.id);
         if (!t) return;
         forgetFramebuffersUsing(texture.id);
+        m_writtenTextures.erase(texture.id);
         glDeleteTextures(1, &t->name);
         m_textures.remove(texture.id);
     }
@@ -361,6 +363,7 @@ public:
                        " texels given for a level of " + std::to_string(texels));
             return;
         }
+        barrierBeforeTextureUpdate(texture.id);
         GlFormat f = glFormat(t->desc.format, t->desc.srgb);
         const float* data = rgba.data();
         GLenum external = GL_RGBA;
@@ -388,8 +391,10 @@ public:
     }
 
     void generateMips(TextureHandle texture) override {
-        if (GlTexture* t = m_textures.get(texture.id); t && t->desc.mipCount > 1)
+        if (GlTexture* t = m_textures.get(texture.id); t && t->desc.mipCount > 1) {
+            barrierBeforeTextureUpdate(texture.id);
             glGenerateTextureMipmap(t->name);
+        }
     }
 
     std::vector<float> readTexture(TextureHandle texture, int mip) override {
@@ -400,7 +405,7 @@ public:
         const int d = t->target == GL_TEXTURE_3D ? std::max(1, t->desc.depth >> mip) : 1;
         const std::size_t texels = static_cast<std::size_t>(w) * h * d;
         std::vector<float> out(texels * 4);
-        glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT | GL_FRAMEBUFFER_BARRIER_BIT);
+        barrierBeforeTextureUpdate(texture.id);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         if (isDepthFormat(t->desc.format)) {
             std::vector<float> depth(texels);
@@ -435,13 +440,14 @@ public:
             glDeleteBuffers(1, &b->name);
             m_buffers.remove(buffer.id);
         }
-        for (auto& [index, target] : m_randomWriteTargets)
-            if (target == buffer) target = {};
+        m_writtenBuffers.erase(buffer.id);
+        std::erase_if(m_randomWriteTargets, [&](const auto& entry) { return entry.second == buffer; });
     }
 
     void uploadBuffer(BufferHandle buffer, std::size_t offset, std::span<const std::byte> bytes) override {
         GlBuffer* b = m_buffers.get(buffer.id);
         if (!b || bytes.empty()) return;
+        barrierBeforeBufferUpdate(buffer.id);
         const std::size_t size = std::min(bytes.size(), b->bytes - std::min(offset, b->bytes));
         glNamedBufferSubData(b->name, GLintptr(offset), GLsizeiptr(size), bytes.data());
     }
@@ -449,7 +455,7 @@ public:
     void readBuffer(BufferHandle buffer, std::size_t offset, std::span<std::byte> out) override {
         GlBuffer* b = m_buffers.get(buffer.id);
         if (!b || out.empty()) return;
-        glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+        barrierBeforeBufferUpdate(buffer.id);
         const std::size_t size = std::min(out.size(), b->bytes - std::min(offset, b->bytes));
         glGetNamedBufferSubData(b->name, GLintptr(offset), GLsizeiptr(size), out.data());
     }
@@ -565,6 +571,11 @@ public:
             return;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, framebufferFor(setup));
+        // A target written as an image before is now written (and blended over) by the rasteriser.
+        GLbitfield needed = pendingFor(m_writtenTextures, setup.depth.texture.id, GL_FRAMEBUFFER_BARRIER_BIT);
+        for (int i = 0; i < setup.colorCount; ++i)
+            needed |= pendingFor(m_writtenTextures, setup.colors[i].texture.id, GL_FRAMEBUFFER_BARRIER_BIT);
+        issueBarrier(needed);
         glEnable(GL_FRAMEBUFFER_SRGB);
         glm::ivec2 size{setup.width, setup.height};
         const TargetAttachment& first = setup.colorCount > 0 ? setup.colors[0] : setup.depth;
@@ -602,10 +613,7 @@ public:
         static const struct NoProperties final : PropertyResolver {
             ResolvedValue resolve(int) const override { return {}; }
         } none;
-        bindInputs(*program, call.properties ? *call.properties : none);
-        for (const auto& [index, buffer] : m_randomWriteTargets)
-            if (GlBuffer* b = m_buffers.get(buffer.id))
-                glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(index), b->name);
+        bindInputs(*program, call.properties ? *call.properties : none, true);
         const GLenum mode = glTopology(call.topology);
         if (call.transient) {
             glNamedBufferData(m_streamVbo, GLsizeiptr(call.transient->vertices.size_bytes()),
@@ -623,7 +631,7 @@ public:
             glBindVertexArray(m_emptyVao);
             glDrawArrays(mode, 0, call.vertexCount);
         }
-        if (!m_randomWriteTargets.empty()) glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+        markWrites();
     }
 
     void dispatch(ProgramHandle programHandle, glm::ivec3 groups,
@@ -631,10 +639,9 @@ public:
         GlProgram* program = m_programs.get(programHandle.id);
         if (!program || groups.x <= 0 || groups.y <= 0 || groups.z <= 0) return;
         glUseProgram(program->name);
-        bindInputs(*program, properties);
+        bindInputs(*program, properties, false);
         glDispatchCompute(GLuint(groups.x), GLuint(groups.y), GLuint(groups.z));
-        // Later passes read what the kernel wrote, as images, textures or buffers.
-        glMemoryBarrier(GL_ALL_BARRIER_BITS);
+        markWrites();
     }
 
     void setRandomWriteTarget(int index, BufferHandle buffer) override {
@@ -646,6 +653,8 @@ public:
         GlTexture* s = m_textures.get(source.id);
         GlTexture* d = m_textures.get(destination.id);
         if (!s || !d) return;
+        barrierBeforeTextureUpdate(source.id);
+        barrierBeforeTextureUpdate(destination.id);
         const int depth = s->target == GL_TEXTURE_3D ? std::min(s->desc.depth, d->desc.depth) : 1;
         glCopyImageSubData(s->name, s->target, 0, 0, 0, 0, d->name, d->target, 0, 0, 0, 0,
                            std::min(s->desc.width, d->desc.width), std::min(s->desc.height, d->desc.height),
@@ -672,6 +681,7 @@ public:
         m_context->swapBuffers();
     }
     void finish() override { glFinish(); }
+    const DeviceStats& stats() const override { return m_stats; }
 
 private:
     static void describeVertexLayout(GLuint vao, GLuint vbo, GLuint ibo) {
@@ -801,7 +811,13 @@ private:
         return p;
     }
 
-    void bindInputs(const GlProgram& program, const PropertyResolver& properties) {
+    // Binds what `program` reads and writes, issues the one barrier that makes earlier shader writes to
+    // any of it visible, and notes its images and storage blocks as written once the work is issued.
+    // Draws take the random-write targets at their storage bindings.
+    void bindInputs(const GlProgram& program, const PropertyResolver& properties, bool draw) {
+        GLbitfield needed = 0;
+        m_writing.textures.clear();
+        m_writing.buffers.clear();
         for (const GlUniform& u : program.uniforms) {
             const ResolvedValue value = properties.resolve(u.property);
             if (isSamplerType(u.type)) {
@@ -811,6 +827,8 @@ private:
                         t && t->target == targetOf(u.type)) {
                         applySampler(*t, value.texture.sampler);
                         texture = t->name;
+                        needed |= pendingFor(m_writtenTextures, value.texture.texture.id,
+                                             GL_TEXTURE_FETCH_BARRIER_BIT);
                     }
                 glBindTextureUnit(GLuint(u.unit), texture);
             } else if (isImageType(u.type)) {
@@ -820,17 +838,68 @@ private:
                 glBindImageTexture(GLuint(u.unit), t->name, 0,
                                    t->target == GL_TEXTURE_3D ? GL_TRUE : GL_FALSE, 0, GL_READ_WRITE,
                                    glFormat(t->desc.format, false).internal);
+                needed |= pendingFor(m_writtenTextures, value.texture.texture.id,
+                                     GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+                m_writing.textures.push_back(value.texture.texture.id);
             } else {
                 uploadUniform(program.name, u, value);
             }
         }
         for (const GlStorageBlock& block : program.blocks) {
-            const ResolvedValue value = properties.resolve(block.property);
-            GlBuffer* b =
-                value.kind == ResolvedValue::Kind::Buffer ? m_buffers.get(value.buffer.id) : nullptr;
-            if (!b) b = m_buffers.get(m_zeroBuffer.id);
-            glBindBufferBase(GL_SHADER_STORAGE_BUFFER, block.binding, b->name);
+            BufferHandle handle;
+            if (const auto target = m_randomWriteTargets.find(int(block.binding));
+                draw && target != m_randomWriteTargets.end())
+                handle = target->second;
+            else if (const ResolvedValue value = properties.resolve(block.property);
+                     value.kind == ResolvedValue::Kind::Buffer)
+                handle = value.buffer;
+            if (!m_buffers.get(handle.id)) handle = m_zeroBuffer;
+            glBindBufferBase(GL_SHADER_STORAGE_BUFFER, block.binding, m_buffers.get(handle.id)->name);
+            needed |= pendingFor(m_writtenBuffers, handle.id, GL_SHADER_STORAGE_BARRIER_BIT);
+            m_writing.buffers.push_back(handle.id);
         }
+        issueBarrier(needed);
+    }
+
+    // -----------------------------------------------------------------------------------------------------
+    // Barriers follow the data: a resource a shader wrote (image store, storage buffer) keeps the kinds of
+    // barrier still owed to it; the first read of a kind that is owed issues that barrier, which covers
+    // every write before it.
+
+    static constexpr GLbitfield kReadBarriers =
+        GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT | GL_SHADER_STORAGE_BARRIER_BIT |
+        GL_TEXTURE_UPDATE_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT | GL_FRAMEBUFFER_BARRIER_BIT;
+
+    static GLbitfield pendingFor(const std::unordered_map<std::uint32_t, GLbitfield>& written,
+                                 std::uint32_t id, GLbitfield kind) {
+        const auto found = written.find(id);
+        return found == written.end() ? 0 : found->second & kind;
+    }
+
+    void issueBarrier(GLbitfield bits) {
+        if (!bits) return;
+        glMemoryBarrier(bits);
+        ++m_stats.memoryBarriers;
+        auto settle = [bits](std::unordered_map<std::uint32_t, GLbitfield>& written) {
+            for (auto it = written.begin(); it != written.end();) {
+                it->second &= ~bits;
+                it = it->second ? std::next(it) : written.erase(it);
+            }
+        };
+        settle(m_writtenTextures);
+        settle(m_writtenBuffers);
+    }
+
+    void markWrites() {
+        for (std::uint32_t id : m_writing.textures) m_writtenTextures[id] = kReadBarriers;
+        for (std::uint32_t id : m_writing.buffers) m_writtenBuffers[id] = kReadBarriers;
+    }
+
+    void barrierBeforeTextureUpdate(std::uint32_t texture) {
+        issueBarrier(pendingFor(m_writtenTextures, texture, GL_TEXTURE_UPDATE_BARRIER_BIT));
+    }
+    void barrierBeforeBufferUpdate(std::uint32_t buffer) {
+        issueBarrier(pendingFor(m_writtenBuffers, buffer, GL_BUFFER_UPDATE_BARRIER_BIT));
     }
 
     void uploadUniform(GLuint program, const GlUniform& u, const ResolvedValue& value) {
@@ -980,6 +1049,13 @@ private:
     };
     std::map<std::vector<std::uint32_t>, Framebuffer> m_framebuffers;
     std::map<int, BufferHandle> m_randomWriteTargets;
+    // Shader-written resources by handle id, with the barrier kinds still owed to each.
+    std::unordered_map<std::uint32_t, GLbitfield> m_writtenTextures, m_writtenBuffers;
+    // What the draw or dispatch being issued may write.
+    struct {
+        std::vector<std::uint32_t> textures, buffers;
+    } m_writing;
+    DeviceStats m_stats;
     GLuint m_emptyVao = 0, m_streamVao = 0, m_streamVbo = 0, m_streamIbo = 0;
     GLuint m_backFbo = 0, m_backColor = 0, m_backDepth = 0;
     glm::ivec2 m_backSize{0};

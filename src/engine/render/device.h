@@ -200,6 +200,11 @@ struct DrawCall {
     const PropertyResolver* properties = nullptr;
 };
 
+// Counts since the device was made, for tests and benchmarks.
+struct DeviceStats {
+    std::uint64_t memoryBarriers = 0;  // barriers issued between a shader's write and a read of it
+};
+
 struct DeviceInfo {
     std::string deviceType;     // e.g. "OpenGLCore", "Null"
     std::string deviceVersion;  // the driver's version string
@@ -246,7 +251,8 @@ public:
     virtual void clear(bool color, const glm::vec4& value, bool depth, float depthValue) = 0;
     virtual void draw(const DrawCall& call) = 0;
     virtual void dispatch(ProgramHandle program, glm::ivec3 groups, const PropertyResolver& properties) = 0;
-    // A buffer bound at storage binding `index` for every later draw, until cleared.
+    // A buffer bound at storage binding `index` for every later draw whose program declares a storage
+    // block there, until cleared or until the buffer is destroyed.
     virtual void setRandomWriteTarget(int index, BufferHandle buffer) = 0;
     virtual void clearRandomWriteTargets() = 0;
     // Copies one whole texture level into another of the same size (formats must match in kind).
@@ -257,6 +263,7 @@ public:
     virtual void present() = 0;
     // Waits until the GPU has finished everything issued (benchmarks).
     virtual void finish() = 0;
+    virtual const DeviceStats& stats() const = 0;
 };
 
 std::unique_ptr<Device> makeNullDevice();

@@ -83,9 +83,11 @@ public:
     }
     void present() override {}
     void finish() override {}
+    const DeviceStats& stats() const override { return m_stats; }
 
 private:
     DeviceInfo m_info;
+    DeviceStats m_stats;
     std::uint32_t m_next = 0;
     std::unordered_map<std::uint32_t, TextureDesc> m_textures;
     std::unordered_map<std::uint32_t, std::vector<std::byte>> m_buffers;
