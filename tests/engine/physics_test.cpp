@@ -9,6 +9,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/app/host.h"
+#include "engine/app/player_walk.h"
 #include "engine/app/scenario.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -16,7 +17,6 @@
 #include "engine/io/scene_loader.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/player_controller.h"
-#include "engine/physics/player_walk.h"
 #include "engine/physics/scene_physics.h"
 #include "support/log_lines.h"
 

@@ -5,36 +5,21 @@
 #include "engine/core/services.h"
 #include "engine/io/scene_loader.h"
 #include "engine/physics/player_controller.h"
+#include "engine/physics/scene_physics.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_renderer.h"
 
 namespace engine {
 
-namespace {
-RendererFactory& rendererFactory() {
-    static RendererFactory factory;
-    return factory;
-}
-PhysicsFactory& physicsFactory() {
-    static PhysicsFactory factory;
-    return factory;
-}
-}  // namespace
-
-void setHeadlessRendererFactory(RendererFactory factory) {
-    rendererFactory() = std::move(factory);
-}
-std::unique_ptr<FrameRenderer> createHeadlessRenderer(Host& host, std::string& error) {
-    if (!rendererFactory()) {
-        error = "this build has no GPU renderer";
-        return nullptr;
-    }
-    return rendererFactory()(host, error);
+std::unique_ptr<FrameRenderer> createHeadlessRenderer(Host&, std::string& error) {
+    auto renderer = render::Renderer::createHeadless(1280, 720, error);
+    if (!renderer) return nullptr;
+    ui::attachUserInterface(*renderer);
+    return render::hostRenderer(std::move(renderer));
 }
 
-void setPhysicsFactory(PhysicsFactory factory) {
-    physicsFactory() = std::move(factory);
-}
 std::unique_ptr<PlayerPhysics> createPhysics(Host& host) {
-    return physicsFactory() ? physicsFactory()(host) : nullptr;
+    return std::make_unique<ScenePhysics>(host.engine());
 }
 
 Host::Host() : m_logStart(Log::lines().size()) {

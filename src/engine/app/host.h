@@ -9,37 +9,11 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
+#include "engine/core/ports.h"
 
 namespace engine {
 
 class PlayerController;
-
-// What the GPU renderer offers the host: a frame of the current scene, and a picture of the last one.
-class FrameRenderer {
-public:
-    virtual ~FrameRenderer() = default;
-    virtual void renderFrame() = 0;
-    virtual bool screenshot(const std::string& pngPath) = 0;
-};
-
-// What player physics offers the host.
-class PlayerPhysics {
-public:
-    virtual ~PlayerPhysics() = default;
-    virtual void step(float deltaTime) = 0;
-    // Input for one frame: walk direction in the player's frame (x right, y forward, each -1..1), jump.
-    virtual void setMoveInput(const Vector2& walk, bool jump) = 0;
-    virtual void sceneLoaded() = 0;
-};
-
-// What the sound output offers the host: each frame's sound, mixed from the scene's sources after the
-// frame's scripts, and a look at a newly loaded scene's clips.
-class AudioOutput {
-public:
-    virtual ~AudioOutput() = default;
-    virtual void mixFrame(float deltaTime) = 0;
-    virtual void sceneLoaded() = 0;
-};
 
 class Host {
 public:
@@ -82,13 +56,9 @@ private:
     bool m_physicsEnabled = true;
 };
 
-// Makes the GPU renderer for a host, or returns null and sets `error`. Supplied by the rendering layer.
-using RendererFactory = std::function<std::unique_ptr<FrameRenderer>(Host&, std::string& error)>;
-void setHeadlessRendererFactory(RendererFactory factory);
+// The headless GPU renderer for a host's scripted pictures, or null with `error` set.
 std::unique_ptr<FrameRenderer> createHeadlessRenderer(Host& host, std::string& error);
-
-using PhysicsFactory = std::function<std::unique_ptr<PlayerPhysics>(Host&)>;
-void setPhysicsFactory(PhysicsFactory factory);
+// The player physics every host gets unless the app sets another.
 std::unique_ptr<PlayerPhysics> createPhysics(Host& host);
 
 }  // namespace engine

@@ -13,12 +13,12 @@
 
 #include "engine/app/contact_sheet.h"
 #include "engine/app/host.h"
+#include "engine/app/player_walk.h"
 #include "engine/core/class_info.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/player_controller.h"
-#include "engine/physics/player_walk.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/app/host.h"
 #include "engine/audio/audio_mixer.h"
+#include "engine/core/ports.h"
 
 namespace engine {
 

@@ -5,16 +5,8 @@
 
 namespace engine {
 
-namespace {
-// Every host gets this physics unless the app sets another.
-[[maybe_unused]] const bool s_registered = [] {
-    setPhysicsFactory([](Host& host) { return std::make_unique<ScenePhysics>(host); });
-    return true;
-}();
-}  // namespace
-
 void ScenePhysics::step(float deltaTime) {
-    Engine& engine = m_host.engine();
+    Engine& engine = m_engine;
     const MoveInput input = m_input;
     m_input = {};
     if (!engine.hasScene()) return;
@@ -27,8 +19,8 @@ void ScenePhysics::step(float deltaTime) {
 
 void ScenePhysics::sceneLoaded() {
     m_world.clear();
-    if (!m_host.engine().hasScene()) return;
-    syncWorld(m_host.engine().scene(), true);
+    if (!m_engine.hasScene()) return;
+    syncWorld(m_engine.scene(), true);
 }
 
 PlayerController* ScenePhysics::syncWorld(Scene& scene, bool fresh) {

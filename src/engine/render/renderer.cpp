@@ -1,8 +1,8 @@
 #include "engine/render/renderer.h"
 
-#include "engine/app/host.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/ports.h"
 #include "engine/gpu/gl_device.h"
 #include "engine/gpu/sdl_window.h"
 #include "engine/render/camera.h"
@@ -11,7 +11,6 @@
 #include "engine/render/material.h"
 #include "engine/render/stb.h"
 #include "engine/render/texture.h"
-#include "engine/ui/ui_renderer.h"
 
 namespace engine::render {
 
@@ -131,19 +130,5 @@ private:
 std::unique_ptr<FrameRenderer> hostRenderer(std::unique_ptr<Renderer> renderer) {
     return std::make_unique<HostRenderer>(std::move(renderer));
 }
-
-void registerHeadlessRenderer() {
-    setHeadlessRendererFactory([](Host&, std::string& error) -> std::unique_ptr<FrameRenderer> {
-        auto renderer = Renderer::createHeadless(1280, 720, error);
-        if (!renderer) return nullptr;
-        ui::attachUserInterface(*renderer);
-        return hostRenderer(std::move(renderer));
-    });
-}
-
-namespace {
-// The engine is linked whole, so this runs in every program that has the renderer.
-[[maybe_unused]] const bool s_registered = (registerHeadlessRenderer(), true);
-}  // namespace
 
 }  // namespace engine::render

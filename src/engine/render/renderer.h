@@ -68,10 +68,7 @@ private:
     std::function<void(int, int)> m_overlay;
 };
 
-// Makes the Host's --render use the headless renderer (engine/app/host.h).
-void registerHeadlessRenderer();
-
-// The renderer as the Host drives it (engine/app/host.h), owning it.
+// The renderer as a host drives it (engine/core/ports.h), owning it.
 std::unique_ptr<FrameRenderer> hostRenderer(std::unique_ptr<Renderer> renderer);
 
 }  // namespace engine::render

@@ -1,4 +1,4 @@
-#include "engine/physics/player_walk.h"
+#include "engine/app/player_walk.h"
 
 #include <algorithm>
 #include <cmath>
