@@ -1,9 +1,5 @@
-// What the fog's kernels compute, on llvmpipe, against values derived by hand. The camera's image is the
-// volume's own size (160 x 90), so every pixel centre is the centre of a column of cells.
-//
-// Tolerances: both volumes and the camera's image hold 16-bit floats (about 5e-4 relative), so light and
-// transmittance of order 1 are checked to 3e-3 absolute.
-#include <cmath>
+// What the fog's kernels compute, on llvmpipe, against values derived by hand: the fog over surfaces, a
+// point light, the sun's shadow, the wind, the records' layout and values that must stay finite.
 #include <random>
 
 #include "AreaLight/Scripts/AreaLight.h"
@@ -11,89 +7,10 @@
 #include "Wind/Scripts/Wind.h"
 #include "engine/render/assets.h"
 #include "engine/render/graphics.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh.h"
-#include "engine/render/mesh_renderer.h"
-#include "fog_fixture.h"
-#include "support/suite_renderer.h"
+#include "fog_gpu_fixture.h"
 
 namespace fog_test {
 namespace {
-
-constexpr float kTolerance = 3e-3f;
-constexpr int kDepth = 128;
-
-class FogGpu : public FogScene {
-protected:
-    static void SetUpTestSuite() { s_renderer.open(kWidth, kHeight); }
-    static void TearDownTestSuite() { s_renderer.close(); }
-
-    // The suite's one renderer, lent to each test (a context per test would cost more than the tests).
-    std::unique_ptr<engine::render::Renderer> makeRenderer() override {
-        if (!s_renderer) return nullptr;
-        return std::unique_ptr<engine::render::Renderer>(s_renderer.get());
-    }
-    void dropRenderer() override {
-        m_target.reset();
-        m_materials.clear();
-        (void)m_renderer.release();
-    }
-
-    // The camera draws into a float image of its own, read back exactly.
-    VolumetricFog& addFloatFogCamera(float farClip = 100.0f) {
-        VolumetricFog& fog = addFogCamera(farClip);
-        m_target =
-            std::make_unique<engine::RenderTexture>(kWidth, kHeight, 0, engine::TextureFormat::RGBA32F);
-        m_target->create();
-        fog.cam()->setTargetTexture(m_target.get());
-        return fog;
-    }
-
-    // A quad of emission `e` facing the camera, centred on pixel (px, py) at view depth `depth`.
-    void addEmissiveQuad(const VolumetricFog& fog, int px, int py, float depth, float e) {
-        const engine::Vector3 centre = rayAtDepth(fog, px, py, depth);
-        engine::GameObject& o = object("Quad", centre);
-        o.transform().setLocalScale({depth * 0.1f, depth * 0.1f, 1.0f});
-        o.addComponent<engine::MeshFilter>().setSharedMesh(
-            engine::Mesh::primitive(engine::PrimitiveType::Quad));
-        auto material = std::make_unique<engine::Material>(engine::Shader::find("Standard"));
-        material->setColor("_Color", engine::Color(0, 0, 0, 1));
-        material->setColor("_SpecColor", engine::Color(0.0f));
-        material->setColor("_EmissionColor", engine::Color(e, e, e, 1));
-        o.addComponent<engine::MeshRenderer>().setSharedMaterial(material.get());
-        m_materials.push_back(std::move(material));
-    }
-
-    // The world point at view depth `depth` on the ray through the centre of pixel (or cell column) px, py.
-    static engine::Vector3 rayAtDepth(const VolumetricFog& fog, int px, int py, float depth) {
-        engine::Camera& camera = *const_cast<VolumetricFog&>(fog).cam();
-        const engine::Vector3 viewport((px + 0.5f) / kWidth, (py + 0.5f) / kHeight, depth);
-        return camera.viewportToWorldPoint(viewport);
-    }
-
-    // t(w) of the inject kernel: view depth over the far distance at slice coordinate w.
-    static float sliceDepth(float w, float n) { return n + (1.0f - n) * w * w; }
-
-    engine::Color pixel(int x, int y) {
-        const std::vector<engine::Color> pixels = m_target->readPixels();
-        return pixels[static_cast<std::size_t>(y) * kWidth + x];
-    }
-
-    std::vector<engine::Color> readVolume(const char* kernelName, engine::ComputeShader& cs) {
-        auto* volume = dynamic_cast<engine::RenderTexture*>(cs.kernelValues(0).getTexture(id(kernelName)));
-        EXPECT_NE(volume, nullptr);
-        return volume ? volume->readPixels() : std::vector<engine::Color>{};
-    }
-    static const engine::Color& cell(const std::vector<engine::Color>& v, int x, int y, int z) {
-        return v[(static_cast<std::size_t>(z) * kHeight + y) * kWidth + x];
-    }
-
-    std::unique_ptr<engine::RenderTexture> m_target;
-    std::vector<std::unique_ptr<engine::Material>> m_materials;
-
-private:
-    static inline testgpu::SuiteRenderer s_renderer;
-};
 
 TEST_F(FogGpu, UniformFogWithAmbientLightFollowsBeerLambertAtSeveralDepths) {
     // Constant fog c has extinction sigma = c x 0.16384 per unit (the kernel's _Density over 1/128 of the
@@ -213,13 +130,7 @@ TEST_F(FogGpu, ABoxBlocksTheSunsInScatterBelowIt) {
     FogLight& sunFog = sun.gameObject().addComponent<FogLight>();
     sunFog.m_Shadows = true;
     sunFog.m_ShadowmapRes = FogLight::TextureSize::x512;
-    engine::GameObject& box = object("Box", {0, 6, 16});
-    box.transform().setLocalScale({8, 1, 8});
-    box.addComponent<engine::MeshFilter>().setSharedMesh(
-        engine::Mesh::primitive(engine::PrimitiveType::Cube));
-    auto material = std::make_unique<engine::Material>(engine::Shader::find("Standard"));
-    box.addComponent<engine::MeshRenderer>().setSharedMaterial(material.get());
-    m_materials.push_back(std::move(material));
+    addSolid("Box", engine::PrimitiveType::Cube, {0, 6, 16}, {8, 1, 8});
     frame();
 
     const std::vector<engine::Color> inject = readVolume("_VolumeInject", *m_inject);

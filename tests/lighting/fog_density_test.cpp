@@ -1,0 +1,144 @@
+// The fog's density on llvmpipe against values derived by hand: every cell's optical depth is its fog
+// amount x 0.16384 x the length of the ray inside it, the amount made of constant fog, height fog and the
+// ellipsoids.
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "fog_gpu_fixture.h"
+
+namespace fog_test {
+namespace {
+
+// 16-bit floats, plus the cell centre's position as the test and the kernel round it.
+bool nearlyEqual(float got, float expected) {
+    return std::abs(got - expected) <= 3e-3f * expected + 1e-7f;
+}
+
+// ---- height fog ------------------------------------------------------------------------------------------
+
+struct HeightFog {
+    const char* name;
+    float constant, amount, exponent, offset;
+};
+
+void PrintTo(const HeightFog& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FogHeight : public FogGpu, public ::testing::WithParamInterface<HeightFog> {};
+
+TEST_P(FogHeight, TheAmountIsFullBelowTheOffsetAndThinsExponentiallyAboveIt) {
+    // amount(y) = constant + amount x exp(-exponent x max(y - offset, 0)).
+    const HeightFog& c = GetParam();
+    VolumetricFog& fog = addFogCamera(40.0f);
+    fog.m_ConstantFog = c.constant;
+    fog.m_HeightFogAmount = c.amount;
+    fog.m_HeightFogExponent = c.exponent;
+    fog.m_HeightFogOffset = c.offset;
+    frame();
+    const std::vector<engine::Color> inject = injected();
+    ASSERT_FALSE(inject.empty());
+    int below = 0, above = 0, wrong = 0;
+    for (int z = 0; z < kDepth; z += 3)
+        for (int y = 0; y < kHeight; y += 4)
+            for (int x = 2; x < kWidth; x += 25) {
+                const engine::Vector3 p = cellCentre(fog, x, y, z);
+                const float height = c.amount * std::exp(-c.exponent * std::max(p.y - c.offset, 0.0f));
+                const float expected =
+                    (c.constant + height) * kExtinctionPerAmount * cellLength(fog, x, y, z);
+                const float got = cell(inject, x, y, z).a;
+                if (!nearlyEqual(got, expected) && ++wrong <= 5)
+                    ADD_FAILURE() << "cell " << x << "," << y << "," << z << " at height " << p.y << ": "
+                                  << got << " instead of " << expected;
+                ++(p.y < c.offset ? below : above);
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(below, 100);
+    EXPECT_GT(above, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fog, FogHeight,
+                         ::testing::Values(HeightFog{"ThinningAboveOne", 0.0f, 0.8f, 0.5f, 1.0f},
+                                           HeightFog{"SteepAboveMinusOneAndAHalf", 0.1f, 0.3f, 2.0f, -1.5f},
+                                           HeightFog{"FlatWithoutExponent", 0.05f, 0.4f, 0.0f, 3.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- ellipsoids ------------------------------------------------------------------------------------------
+
+struct Ellipsoid {
+    const char* name;
+    FogEllipsoid::Blend blend;
+    float density, feather, stretch;
+    engine::Vector3 euler;
+};
+
+void PrintTo(const Ellipsoid& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FogEllipsoidDensity : public FogGpu, public ::testing::WithParamInterface<Ellipsoid> {};
+
+TEST_P(FogEllipsoidDensity, AddsOrScalesTheUniformFogItSitsIn) {
+    // Uniform fog 0.5 and one ellipsoid of radius 2 at (0, 0, 12), stretched along its up axis. In the
+    // ellipsoid's own frame q = (x^2 + (y / stretch)^2 + z^2) / 2^2; its shape is 1 inside (1 - feather) of
+    // the radius, easing to 0 at the edge: s = smoothstep((1 - sqrt(q)) / feather). Additive gives
+    // 0.5 + density s, multiplicative 0.5 x mix(1, density, s).
+    const Ellipsoid& c = GetParam();
+    VolumetricFog& fog = addFogCamera(40.0f);
+    const float uniform = 0.5f, radius = 2.0f;
+    const engine::Vector3 centre(0, 0, 12);
+    fog.m_ConstantFog = uniform;
+    addRegistries();
+    FogEllipsoid& e = object("Mist", centre, c.euler).addComponent<FogEllipsoid>();
+    e.m_Blend = c.blend;
+    e.m_Density = c.density;
+    e.m_Radius = radius;
+    e.m_Stretch = c.stretch;
+    e.m_Feather = c.feather;
+    frame();
+    const std::vector<engine::Color> inject = injected();
+    ASSERT_FALSE(inject.empty());
+    const engine::Quaternion toLocal = glm::inverse(e.transform().rotation());
+    int inside = 0, outside = 0, wrong = 0;
+    for (int z = 0; z < kDepth; ++z)
+        for (int y = 20; y < 70; y += 2)
+            for (int x = 50; x < 110; x += 2) {
+                const engine::Vector3 p = cellCentre(fog, x, y, z);
+                const engine::Vector3 local = toLocal * (p - centre);
+                const float r = glm::length(engine::Vector3(local.x, local.y / c.stretch, local.z)) / radius;
+                if (c.feather == 0.0f && std::abs(r - 1.0f) < 0.02f) continue;  // the hard edge itself
+                float shape = 0.0f;
+                if (r < 1.0f) {
+                    const float u = std::clamp((1.0f - r) / std::max(c.feather, 1e-4f), 0.0f, 1.0f);
+                    shape = u * u * (3.0f - 2.0f * u);
+                }
+                const float amount = c.blend == FogEllipsoid::Blend::Additive
+                                         ? uniform + c.density * shape
+                                         : uniform * (1.0f + (c.density - 1.0f) * shape);
+                const float expected = amount * kExtinctionPerAmount * cellLength(fog, x, y, z);
+                const float got = cell(inject, x, y, z).a;
+                if (!nearlyEqual(got, expected) && ++wrong <= 5)
+                    ADD_FAILURE() << "cell " << x << "," << y << "," << z << " at r " << r << ": " << got
+                                  << " instead of " << expected;
+                ++(shape > 0.5f ? inside : outside);
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(inside, 50);
+    EXPECT_GT(outside, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fog, FogEllipsoidDensity,
+    ::testing::Values(
+        Ellipsoid{"AdditiveHardSphere", FogEllipsoid::Blend::Additive, 2.0f, 0.0f, 1.0f, {0, 0, 0}},
+        Ellipsoid{
+            "MultiplicativeHardSphere", FogEllipsoid::Blend::Multiplicative, 3.0f, 0.0f, 1.0f, {0, 0, 0}},
+        Ellipsoid{
+            "MultiplicativeSoftClearing", FogEllipsoid::Blend::Multiplicative, 0.2f, 1.0f, 1.5f, {0, 0, 0}},
+        Ellipsoid{"AdditiveHalfSoftTiltedFlat", FogEllipsoid::Blend::Additive, 1.0f, 0.5f, 0.5f, {0, 0, 60}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fog_test

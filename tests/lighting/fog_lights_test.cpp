@@ -1,0 +1,230 @@
+// The light that area and tube lights scatter into the fog, on llvmpipe, against values derived by hand:
+// every inject cell holds the light arriving at its centre (isotropic scattering scales it by 1).
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "AreaLight/Scripts/AreaLight.h"
+#include "TubeLight/Scripts/TubeLight.h"
+#include "fog_gpu_fixture.h"
+
+namespace fog_test {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// ---- area lights -----------------------------------------------------------------------------------------
+
+class FogAreaLight : public FogGpu {
+protected:
+    // A light of colour (1, 0.5, 0.25) x intensity 2, its quad not drawn.
+    AreaLight& addArea(const engine::Vector3& position, const engine::Vector3& euler,
+                       const engine::Vector3& size, float angle) {
+        engine::GameObject& o = object("Area", position, euler);
+        o.addComponent<engine::MeshFilter>();
+        o.addComponent<engine::MeshRenderer>();
+        AreaLight& area = o.addComponent<AreaLight>();
+        area.m_Size = size;
+        area.m_Angle = angle;
+        area.m_Color = {1.0f, 0.5f, 0.25f, 1.0f};
+        area.m_Intensity = 2.0f;
+        area.m_RenderSource = false;
+        return area;
+    }
+    static constexpr engine::Vector3 kColour{2.0f, 1.0f, 0.5f};
+
+    // On the light's axis a rectangle of area A lights the fog at depth z in front of it as a Lambertian disc
+    // of that area: A / (A + pi z^2), 1 on the rectangle itself.
+    static float falloff(float area, float z) { return area / (area + kPi * z * z); }
+};
+
+struct AreaCase {
+    const char* name;
+    float angle;
+    bool bounded;
+};
+
+void PrintTo(const AreaCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FogAreaLightVolume : public FogAreaLight, public ::testing::WithParamInterface<AreaCase> {};
+
+TEST_P(FogAreaLightVolume, FallsOffFromItsRectangleAndEndsAtItsFarFaceOnlyWhenBounded) {
+    // A 3 x 2 rectangle at z = 8 shining along +z, away from the camera, 6 deep. A box light reaches the
+    // cells within its 3 x 2 cross-section, a frustum light those within the rectangle scaled by
+    // (z + n) / n, n = 1 / tan(angle / 2) the apex's distance behind it. Bounded, nothing passes z = 6;
+    // unbounded, the light goes on past it.
+    const AreaCase& c = GetParam();
+    VolumetricFog& fog = addFogCamera(40.0f);
+    addRegistries();
+    const engine::Vector3 rectangle(0, 0, 8);
+    const float width = 3, height = 2, depth = 6;
+    AreaLight& area = addArea(rectangle, {0, 0, 0}, {width, height, depth}, c.angle);
+    area.gameObject().addComponent<FogLight>().m_Bounded = c.bounded;
+    frame();
+    const std::vector<engine::Color> inject = injected();
+    ASSERT_FALSE(inject.empty());
+
+    const float n = c.angle > 0 ? (height * 0.5f) / std::tan(c.angle * 0.5f * kPi / 180.0f) : 0.0f;
+    int lit = 0, beyond = 0, wrong = 0;
+    for (int z = 0; z < kDepth; ++z)
+        for (int y = 20; y < 70; y += 2)
+            for (int x = 40; x < 120; x += 2) {
+                const engine::Vector3 local = cellCentre(fog, x, y, z) - rectangle;
+                const float spread = c.angle > 0 ? (local.z + n) / n : 1.0f;
+                const float u = std::abs(local.x) / (0.5f * width * spread);
+                const float v = std::abs(local.y) / (0.5f * height * spread);
+                // Not at the edges of the volume, where the cell's centre decides.
+                if (std::abs(u - 1) < 0.05f || std::abs(v - 1) < 0.05f || std::abs(local.z) < 0.05f ||
+                    std::abs(local.z - depth) < 0.05f)
+                    continue;
+                const bool inside = u < 1 && v < 1 && local.z > 0 && (!c.bounded || local.z < depth);
+                const float expected = inside ? falloff(width * height, local.z) : 0.0f;
+                const engine::Color& got = cell(inject, x, y, z);
+                for (int ch = 0; ch < 3; ++ch)
+                    if (std::abs(got[ch] - kColour[ch] * expected) >
+                            kTolerance + 2e-3f * kColour[ch] * expected &&
+                        ++wrong <= 5)
+                        ADD_FAILURE() << "cell " << x << "," << y << "," << z << " at local " << local.x
+                                      << "," << local.y << "," << local.z << " channel " << ch << ": "
+                                      << got[ch] << " instead of " << kColour[ch] * expected;
+                if (inside) {
+                    ++(local.z > depth ? beyond : lit);
+                }
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(lit, 100);
+    if (!c.bounded) {
+        EXPECT_GT(beyond, 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fog, FogAreaLightVolume,
+                         ::testing::Values(AreaCase{"BoxBounded", 0.0f, true},
+                                           AreaCase{"BoxUnbounded", 0.0f, false},
+                                           AreaCase{"FrustumBounded", 40.0f, true},
+                                           AreaCase{"FrustumUnbounded", 40.0f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FogAreaLight, ABoxShadowsTheFogBelowItAndNotAboveOrBesideIt) {
+    // A 6 x 6 box light at height 8 facing down, 8 deep (to the ground), with a slab at height 3.9 to 4.1
+    // over x < 0. Its exponential shadow map holds the slab's top at depth (8 - 4.1) / 8 of the volume; a
+    // cell at depth w below it keeps exp(80 (0.4875 - w)) of the light: less than 0.1 % a metre below the
+    // slab, all of it above the slab and beside it.
+    VolumetricFog& fog = addFogCamera(40.0f);
+    addRegistries();
+    const float top = 8, depth = 8, side = 6;
+    AreaLight& area = addArea({0, top, 20}, {90, 0, 0}, {side, side, depth}, 0.0f);
+    area.m_ShadowmapRes = AreaLight::TextureSize::x512;
+    FogLight& fl = area.gameObject().addComponent<FogLight>();
+    fl.m_Shadows = true;
+    fl.m_ESMExponent = 80;
+    addSolid("Slab", engine::PrimitiveType::Cube, {-1.5f, 4, 20}, {3, 0.2f, 8});
+    frame();
+    const std::vector<engine::Color> inject = injected();
+    ASSERT_FALSE(inject.empty());
+
+    int shadowed = 0, above = 0, beside = 0;
+    for (int z = 0; z < kDepth; ++z)
+        for (int y = 0; y < kHeight; y += 2)
+            for (int x = 0; x < kWidth; x += 2) {
+                const engine::Vector3 p = cellCentre(fog, x, y, z);
+                // Inside the light's volume, away from its sides and from the slab's edge.
+                if (std::abs(p.x) > 2.7f || std::abs(p.z - 20) > 2.7f || p.y < 0.3f || p.y > 7.7f) continue;
+                const float lit = kColour.r * falloff(side * side, top - p.y);
+                const float got = cell(inject, x, y, z).r;
+                if (p.x < -0.5f && p.y < 3.0f) {
+                    EXPECT_LT(got, 1e-3f * lit + 1e-4f)
+                        << "under the slab at " << p.x << "," << p.y << "," << p.z;
+                    ++shadowed;
+                } else if ((p.x < -0.5f && p.y > 4.6f) || p.x > 0.5f) {
+                    EXPECT_NEAR(got, lit, kTolerance + 2e-3f * lit)
+                        << "in the open at " << p.x << "," << p.y << "," << p.z;
+                    ++(p.x < 0 ? above : beside);
+                }
+            }
+    EXPECT_GT(shadowed, 50);
+    EXPECT_GT(above, 50);
+    EXPECT_GT(beside, 50);
+}
+
+// ---- tube lights -----------------------------------------------------------------------------------------
+
+class FogTubeLight : public FogGpu {
+protected:
+    TubeLight& addTube(const engine::Vector3& position, const engine::Vector3& euler, float length,
+                       float radius, float range) {
+        engine::GameObject& o = object("Tube", position, euler);
+        o.addComponent<engine::MeshFilter>();
+        o.addComponent<engine::MeshRenderer>();
+        TubeLight& tube = o.addComponent<TubeLight>();
+        tube.m_Length = length;
+        tube.m_Radius = radius;
+        tube.m_Range = range;
+        tube.m_Intensity = 1.0f;
+        o.addComponent<FogLight>();
+        return tube;
+    }
+};
+
+struct PlaneCase {
+    const char* name;
+    int slot;
+    float feather;  // m_Feather, tenths of a unit
+};
+
+void PrintTo(const PlaneCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FogTubeShadowPlane : public FogTubeLight, public ::testing::WithParamInterface<PlaneCase> {};
+
+TEST_P(FogTubeShadowPlane, CutsTheLightOffBeyondItAndFadesItInOverTheFeather) {
+    // A sphere light 8 in front of the camera and a plane through x = 0.3 facing +x in one of the light's
+    // two slots: the light is gone where x > 0.3 and fades in over the feather f behind it, a cell keeping
+    // clamp((0.3 - x) / f, 0, 1) of what it gets without the plane.
+    const PlaneCase& c = GetParam();
+    VolumetricFog& fog = addFogCamera(40.0f);
+    addRegistries();
+    TubeLight& tube = addTube(rayAtDepth(fog, 80, 45, 8.0f), {0, 0, 0}, 0.0f, 0.05f, 4.0f);
+    frame();
+    const std::vector<engine::Color> open = injected();
+    TubeLightShadowPlane& plane =
+        object("Wall", {0.3f, 0, 0}, {0, 90, 0}).addComponent<TubeLightShadowPlane>();
+    plane.m_Feather = c.feather;
+    tube.m_ShadowPlanes[static_cast<std::size_t>(c.slot)] = engine::Ref<TubeLightShadowPlane>(&plane);
+    frame();
+    const std::vector<engine::Color> cut = injected();
+    ASSERT_FALSE(open.empty());
+    ASSERT_EQ(open.size(), cut.size());
+
+    const float f = c.feather * 0.1f;
+    int dark = 0, ramp = 0, full = 0, wrong = 0;
+    for (int z = 0; z < kDepth; ++z)
+        for (int y = 35; y < 55; ++y)
+            for (int x = 40; x < 120; ++x) {
+                const float unclipped = cell(open, x, y, z).r;
+                if (unclipped < 0.02f) continue;
+                const float px = cellCentre(fog, x, y, z).x;
+                const float keep = std::clamp((0.3f - px) / f, 0.0f, 1.0f);
+                const float got = cell(cut, x, y, z).r;
+                if (std::abs(got - unclipped * keep) > 1e-3f * unclipped + 1e-4f && ++wrong <= 5)
+                    ADD_FAILURE() << "cell " << x << "," << y << "," << z << " at x " << px << ": " << got
+                                  << " instead of " << unclipped * keep;
+                ++(keep == 0 ? dark : keep < 1 ? ramp : full);
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(dark, 100);
+    EXPECT_GT(ramp, 100);
+    EXPECT_GT(full, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fog, FogTubeShadowPlane,
+                         ::testing::Values(PlaneCase{"NarrowFeatherInTheFirstSlot", 0, 5.0f},
+                                           PlaneCase{"WideFeatherInTheSecondSlot", 1, 20.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fog_test
