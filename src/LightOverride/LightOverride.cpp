@@ -5,6 +5,7 @@
 #include "TubeLight/Scripts/TubeLight.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/render/physical_bounds.h"
 
 void LightOverride::Init() {
     if (m_Initialized) return;
@@ -82,6 +83,10 @@ LightOverride::Type LightOverride::type() {
 }
 
 void LightOverride::describe(engine::Describe<LightOverride>& d) {
-    d.field("m_IntensityMult", &LightOverride::m_IntensityMult);
-    MinValueAttribute(0).annotate(d.field("m_RangeMult", &LightOverride::m_RangeMult));
+    d.field("m_IntensityMult", &LightOverride::m_IntensityMult)
+        .min(0)
+        .max(engine::bounds::kStrongestIntensity);
+    MinValueAttribute(0)
+        .annotate(d.field("m_RangeMult", &LightOverride::m_RangeMult))
+        .max(engine::bounds::kFarthest);
 }

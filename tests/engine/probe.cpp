@@ -124,14 +124,14 @@ void TempDir::write(const std::string& relative, const std::string& text) const 
 std::vector<std::string> logSince(std::size_t from) {
     std::vector<std::string> out;
     const auto& lines = engine::Log::lines();
-    for (std::size_t i = from; i < lines.size(); ++i) out.push_back(lines[i].text);
+    for (std::size_t i = std::max(from, lines.first()); i < lines.size(); ++i) out.push_back(lines[i].text);
     return out;
 }
 
 std::vector<std::string> errorsSince(std::size_t from) {
     std::vector<std::string> out;
     const auto& lines = engine::Log::lines();
-    for (std::size_t i = from; i < lines.size(); ++i)
+    for (std::size_t i = std::max(from, lines.first()); i < lines.size(); ++i)
         if (lines[i].level == engine::LogLevel::Error) out.push_back(lines[i].text);
     return out;
 }

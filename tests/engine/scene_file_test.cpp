@@ -1,5 +1,6 @@
 // Scene files that must be refused: one "FILE: JSON-PATH: reason" error line, and the game stays in the
 // scene it was in. Hostile inputs (truncated, huge, deep) are refused the same way, never a crash.
+#include <filesystem>
 #include <string>
 
 #include "engine/core/services.h"
@@ -132,6 +133,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "unknown key"},
         RefusalCase{"EmptyFile", "", "$", "invalid JSON"},
         RefusalCase{"NotUtf8", "{\"objects\":[{\"name\":\"\xff\"}]}", "$", "invalid JSON"},
+        RefusalCase{"DuplicateKey",
+                    R"({"objects":[{"name":"A","components":[{"type":"ProbeScript","count":1,"count":2}]}]})",
+                    "objects[0].components[0].count", "duplicate key 'count'"},
+        RefusalCase{"DuplicateObjectKey", R"({"objects":[{"name":"A","name":"B"}]})", "objects[0].name",
+                    "duplicate key 'name'"},
+        RefusalCase{
+            "NumberNoDoubleHolds",
+            "{\"objects\":[{\"name\":\"A\",\n\"components\":[{\"type\":\"ProbeScript\",\"speed\":1e400}]}]}",
+            "objects[0].components[0].speed", "number 1e400 at line 2, column"},
+        RefusalCase{"NumberNoDoubleHoldsInAnArray", R"({"objects":[{"name":"A","position":[0,-1e400,0]}]})",
+                    "objects[0].position[1]", "out of range"},
+        RefusalCase{"KeyWithANul",
+                    R"({"objects":[{"name":"A","components":[{"type":"ProbeScript","a\u0000b":1}]}]})",
+                    "objects[0].components[0].a\\u0000b", "unknown field 'a\\u0000b' of ProbeScript"},
+        RefusalCase{"LightTypeNotListed",
+                    R"({"objects":[{"name":"A","components":[{"type":"Light","lightType":7}]}]})",
+                    "objects[0].components[0].lightType", "value 7 is not one of 0, 1, 2, 3, 4"},
+        RefusalCase{"ClearFlagsNotListed",
+                    R"({"objects":[{"name":"A","components":[{"type":"Camera","clearFlags":99}]}]})",
+                    "objects[0].components[0].clearFlags", "value 99 is not one of 1, 2, 3, 4"},
         RefusalCase{"NestedObjectPath",
                     R"({"objects":[{"name":"A","children":[{"name":"B","children":[{"name":"C","components":[
                       {"type":"ProbeScript","tag":7}]}]}]}]})",
@@ -146,6 +167,43 @@ TEST(SceneFile, DuplicateSiblingsNoPathNeedsAreAccepted) {
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->objects().size(), 4u);
 }
+
+// A scene that cannot be read names its file and why; only a name that is no scene name at all gets the
+// game's own answer.
+struct UnreadableCase {
+    const char* name;
+    const char* scene;
+    bool makeDirectory;  // scenes/<scene>.json is a directory
+    const char* expected;
+};
+
+class UnreadableScene : public EngineTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableScene, TheMessageNamesThePathAndTheReason) {
+    const UnreadableCase& row = GetParam();
+    if (row.makeDirectory)
+        std::filesystem::create_directories(m_root.path() + "/scenes/" + row.scene + ".json");
+    const std::size_t mark = logMark();
+    EXPECT_EQ(engine::SceneLoader::byName(row.scene), nullptr);
+    const auto errors = errorsSince(mark);
+    ASSERT_EQ(errors.size(), 1u);
+    std::string expected = row.expected;
+    if (const size_t root = expected.find("ROOT"); root != std::string::npos)
+        expected.replace(root, 4, m_root.path());
+    EXPECT_EQ(errors[0], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableScene,
+    ::testing::Values(
+        UnreadableCase{
+            "Missing", "Level3", false,
+            "Scene 'Level3' couldn't be loaded: ROOT/scenes/Level3.json: No such file or directory"},
+        UnreadableCase{"Directory", "Hall", true,
+                       "Scene 'Hall' couldn't be loaded: ROOT/scenes/Hall.json: is a directory"},
+        UnreadableCase{"NotASceneName", "../Start", false,
+                       "Scene '../Start' couldn't be loaded because it is not one of the game's scenes"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class HostileFiles : public EngineTest {
 protected:

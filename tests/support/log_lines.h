@@ -1,6 +1,7 @@
 #pragma once
 // Reading the engine's in-memory log from tests: how often a line was written, counted from a mark so a
 // test sees only what it caused.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -17,7 +18,7 @@ inline std::size_t mark() {
 inline std::size_t count(const std::string& text, std::size_t from = 0) {
     const auto& lines = engine::Log::lines();
     std::size_t found = 0;
-    for (std::size_t i = from; i < lines.size(); ++i) found += lines[i].text == text;
+    for (std::size_t i = std::max(from, lines.first()); i < lines.size(); ++i) found += lines[i].text == text;
     return found;
 }
 

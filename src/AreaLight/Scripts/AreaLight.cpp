@@ -10,6 +10,7 @@
 #include "engine/core/services.h"
 #include "engine/core/transform.h"
 #include "engine/render/color.h"
+#include "engine/render/physical_bounds.h"
 
 using namespace engine;
 
@@ -61,10 +62,10 @@ AreaLight::~AreaLight() = default;
 
 void AreaLight::describe(Describe<AreaLight>& d) {
     d.field("m_RenderSource", &AreaLight::m_RenderSource);
-    d.field("m_Size", &AreaLight::m_Size);
+    d.field("m_Size", &AreaLight::m_Size).max(bounds::kFarthest);  // clamped to 0 when used
     d.field("m_Angle", &AreaLight::m_Angle).min(0).max(179);
-    d.field("m_Intensity", &AreaLight::m_Intensity).min(0);
-    d.field("m_Color", &AreaLight::m_Color);
+    d.field("m_Intensity", &AreaLight::m_Intensity).min(0).max(bounds::kStrongestIntensity);
+    d.field("m_Color", &AreaLight::m_Color).min(0).max(bounds::kBrightestChannel);
     d.field("m_Shadows", &AreaLight::m_Shadows);
     d.field("m_ShadowCullingMask", &AreaLight::m_ShadowCullingMask);
     d.field("m_ShadowmapRes", &AreaLight::m_ShadowmapRes);

@@ -158,3 +158,10 @@ private:
     void InitFogLight();
     void ReleaseShadowResources();
 };
+
+template <>
+struct engine::EnumValues<AreaLight::TextureSize> {
+    static constexpr AreaLight::TextureSize list[] = {
+        AreaLight::TextureSize::x512, AreaLight::TextureSize::x1024, AreaLight::TextureSize::x2048,
+        AreaLight::TextureSize::x4096};
+};

@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/color.h"
 #include "engine/render/command_buffer.h"
+#include "engine/render/physical_bounds.h"
 #include "engine/render/texture.h"
 
 using namespace engine;
@@ -30,11 +31,12 @@ TubeLight::TubeLight()
 TubeLight::~TubeLight() = default;
 
 void TubeLight::describe(Describe<TubeLight>& d) {
-    d.field("m_Intensity", &TubeLight::m_Intensity);
-    d.field("m_Color", &TubeLight::m_Color);
-    d.field("m_Range", &TubeLight::m_Range);
-    d.field("m_Radius", &TubeLight::m_Radius);
-    d.field("m_Length", &TubeLight::m_Length);
+    // The sizes and the intensity are clamped to 0 when used, so only their ceilings are refused here.
+    d.field("m_Intensity", &TubeLight::m_Intensity).max(bounds::kStrongestIntensity);
+    d.field("m_Color", &TubeLight::m_Color).min(0).max(bounds::kBrightestChannel);
+    d.field("m_Range", &TubeLight::m_Range).max(bounds::kFarthest);
+    d.field("m_Radius", &TubeLight::m_Radius).max(bounds::kFarthest);
+    d.field("m_Length", &TubeLight::m_Length).max(bounds::kFarthest);
     d.field("m_RenderSource", &TubeLight::m_RenderSource);
     d.field("m_ShadowPlanes", &TubeLight::m_ShadowPlanes);
     // The assets that come with the component; scenes may only take them away (null).

@@ -34,3 +34,9 @@ private:
 
     bool m_AddedToLightManager = false;
 };
+
+template <>
+struct engine::EnumValues<FogEllipsoid::Blend> {
+    static constexpr FogEllipsoid::Blend list[] = {FogEllipsoid::Blend::Additive,
+                                                   FogEllipsoid::Blend::Multiplicative};
+};

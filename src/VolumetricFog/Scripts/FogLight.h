@@ -82,3 +82,9 @@ private:
     std::unique_ptr<engine::Material> m_CopyShadowParamsMaterial;
     std::vector<int> temp;
 };
+
+template <>
+struct engine::EnumValues<FogLight::TextureSize> {
+    static constexpr FogLight::TextureSize list[] = {FogLight::TextureSize::x256, FogLight::TextureSize::x512,
+                                                     FogLight::TextureSize::x1024};
+};

@@ -17,6 +17,7 @@
 #include "engine/render/device_access.h"
 #include "engine/render/graphics.h"
 #include "engine/render/light.h"
+#include "engine/render/physical_bounds.h"
 
 // The records are shared byte for byte with the inject kernel (shaders/volumetric_fog/fog_records.glsl).
 static_assert(sizeof(VolumetricFog::PointLightParams) == 32);
@@ -542,23 +543,34 @@ void VolumetricFog::describe(engine::Describe<VolumetricFog>& d) {
     d.field("m_ApplyToOpaqueShader", &VolumetricFog::m_ApplyToOpaqueShader);
     d.field("m_Noise", &VolumetricFog::m_Noise);
     d.field("m_Debug", &VolumetricFog::m_Debug);
-    d.field("m_Z", &VolumetricFog::m_Z);
+    d.field("m_Z", &VolumetricFog::m_Z).min(0).max(1);
     MinValueAttribute(0.1f).annotate(d.field("m_NearClip", &VolumetricFog::m_NearClip));
-    MinValueAttribute(0.1f).annotate(d.field("m_FarClipMax", &VolumetricFog::m_FarClipMax));
-    d.field("m_GlobalDensityMult", &VolumetricFog::m_GlobalDensityMult);
-    d.field("m_Density", &VolumetricFog::m_GlobalDensityMult);  // the field's former key
-    d.field("m_ConstantFog", &VolumetricFog::m_ConstantFog);
-    d.field("m_HeightFogAmount", &VolumetricFog::m_HeightFogAmount);
-    d.field("m_HeightFogExponent", &VolumetricFog::m_HeightFogExponent);
+    MinValueAttribute(0.1f)
+        .annotate(d.field("m_FarClipMax", &VolumetricFog::m_FarClipMax))
+        .max(engine::bounds::kFarthest);
+    // A negative density or height exponent would make the fog give light rather than take it.
+    d.field("m_GlobalDensityMult", &VolumetricFog::m_GlobalDensityMult).min(0);
+    d.field("m_Density", &VolumetricFog::m_GlobalDensityMult).min(0);  // the field's former key
+    d.field("m_ConstantFog", &VolumetricFog::m_ConstantFog).min(0);
+    d.field("m_HeightFogAmount", &VolumetricFog::m_HeightFogAmount).min(0);
+    d.field("m_HeightFogExponent", &VolumetricFog::m_HeightFogExponent).min(0);
     d.field("m_HeightFogOffset", &VolumetricFog::m_HeightFogOffset);
-    d.field("m_NoiseFogAmount", &VolumetricFog::m_NoiseFogAmount);
+    d.field("m_NoiseFogAmount", &VolumetricFog::m_NoiseFogAmount).min(0).max(1);
     d.field("m_NoiseFogScale", &VolumetricFog::m_NoiseFogScale);
     d.field("m_Wind", &VolumetricFog::m_Wind);
-    d.field("m_Anisotropy", &VolumetricFog::m_Anisotropy);
-    d.field("m_GlobalIntensityMult", &VolumetricFog::m_GlobalIntensityMult);
-    d.field("m_Intensity", &VolumetricFog::m_GlobalIntensityMult);  // the field's former key
-    MinValueAttribute(0).annotate(
-        d.field("m_AmbientLightIntensity", &VolumetricFog::m_AmbientLightIntensity));
-    d.field("m_AmbientLightColor", &VolumetricFog::m_AmbientLightColor);
+    // At 1 the phase function has no finite peak.
+    d.field("m_Anisotropy", &VolumetricFog::m_Anisotropy).min(0).max(0.999);
+    d.field("m_GlobalIntensityMult", &VolumetricFog::m_GlobalIntensityMult)
+        .min(0)
+        .max(engine::bounds::kStrongestIntensity);
+    d.field("m_Intensity", &VolumetricFog::m_GlobalIntensityMult)  // the field's former key
+        .min(0)
+        .max(engine::bounds::kStrongestIntensity);
+    MinValueAttribute(0)
+        .annotate(d.field("m_AmbientLightIntensity", &VolumetricFog::m_AmbientLightIntensity))
+        .max(engine::bounds::kStrongestIntensity);
+    d.field("m_AmbientLightColor", &VolumetricFog::m_AmbientLightColor)
+        .min(0)
+        .max(engine::bounds::kBrightestChannel);
 }
 YINGLING_COMPONENT(VolumetricFog);

@@ -1,5 +1,6 @@
 #include "engine/app/scenario.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -452,7 +453,7 @@ private:
             if (actual != a[1]) return "expected " + a[0] + " " + a[1] + ", got " + actual;
         } else if (c == "expect log") {
             const auto& lines = Log::lines();
-            for (size_t i = m_cursor; i < lines.size(); ++i)
+            for (size_t i = std::max(m_cursor, lines.first()); i < lines.size(); ++i)
                 if (lines[i].text == line.text) {
                     m_cursor = i + 1;
                     return "";
@@ -461,7 +462,8 @@ private:
         } else if (c == "expect nolog" || c == "expect logs") {
             const auto& lines = Log::lines();
             size_t count = 0;
-            for (size_t i = m_cursor; i < lines.size(); ++i) count += lines[i].text == line.text;
+            for (size_t i = std::max(m_cursor, lines.first()); i < lines.size(); ++i)
+                count += lines[i].text == line.text;
             const size_t wanted = c == "expect nolog" ? 0 : std::stoul(a[0]);
             if (count != wanted)
                 return "expected " + std::to_string(wanted) + " log line(s) \"" + line.text + "\", got " +

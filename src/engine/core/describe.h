@@ -21,6 +21,7 @@
 
 #include "engine/core/class_info.h"
 #include "engine/core/component.h"
+#include "engine/core/enum_values.h"
 #include "engine/core/field_source.h"
 #include "engine/core/format.h"
 #include "engine/core/game_object.h"
@@ -62,8 +63,17 @@ struct FieldCodec<F, std::enable_if_t<std::is_integral_v<F> && !std::is_same_v<F
 template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_enum_v<F>>> {
     static void read(F& value, const FieldSource& src) {
-        value = static_cast<F>(
-            readWhole<std::underlying_type_t<F>>(src, "expected an integer (enumeration value)"));
+        using Number = std::underlying_type_t<F>;
+        const Number number = readWhole<Number>(src, "expected an integer (enumeration value)");
+        std::string listed;
+        for (F candidate : EnumValues<F>::list) {
+            if (static_cast<Number>(candidate) == number) {
+                value = candidate;
+                return;
+            }
+            listed += (listed.empty() ? "" : ", ") + std::to_string(static_cast<long long>(candidate));
+        }
+        src.fail("value " + std::to_string(static_cast<long long>(number)) + " is not one of " + listed);
     }
     static std::string print(F value) { return toText(static_cast<int>(value)); }
 };
@@ -180,6 +190,32 @@ Object* refTarget(const std::vector<Ref<T>>& list, size_t index) {
     return index < list.size() ? list[index].get() : nullptr;
 }
 
+// The bounds a field declares (FieldInfo::min/max) hold for a number and for each element of a vector or
+// colour, compared in the field's own precision: 0.1 is a float field's 0.1f.
+template <class F>
+void checkBounds(const F& value, const FieldSource& src, const FieldInfo& self) {
+    if constexpr (std::is_arithmetic_v<F> && !std::is_same_v<F, bool>) {
+        // Printed as the field holds it: a float field's 1e30 is "1e+30".
+        auto shown = [&] {
+            if constexpr (std::is_floating_point_v<F>)
+                return toText(value);
+            else
+                return toText(static_cast<double>(value));
+        };
+        if (self.minimum && value < static_cast<F>(*self.minimum))
+            src.fail("value " + shown() + " is below the minimum " + toText(*self.minimum));
+        if (self.maximum && value > static_cast<F>(*self.maximum))
+            src.fail("value " + shown() + " is above the maximum " + toText(*self.maximum));
+    }
+}
+template <int N>
+void checkBounds(const glm::vec<N, float, glm::defaultp>& value, const FieldSource& src,
+                 const FieldInfo& self) {
+    // A colour given as [r, g, b] has no alpha in the file to name; its alpha is 1.
+    for (size_t i = 0; i < src.size() && i < static_cast<size_t>(N); ++i)
+        checkBounds(value[static_cast<int>(i)], *src.at(i), self);
+}
+
 template <class T>
 class Describe {
 public:
@@ -194,15 +230,7 @@ public:
         info.load = [member](Component& c, const FieldSource& src, const FieldInfo& self) {
             F value{};
             FieldCodec<F>::read(value, src);
-            if constexpr (std::is_arithmetic_v<F>) {
-                // Bounds compare in the field's own precision: 0.1 is a float field's 0.1f.
-                if (self.minimum && value < static_cast<F>(*self.minimum))
-                    src.fail("value " + toText(static_cast<double>(value)) + " is below the minimum " +
-                             toText(*self.minimum));
-                if (self.maximum && value > static_cast<F>(*self.maximum))
-                    src.fail("value " + toText(static_cast<double>(value)) + " is above the maximum " +
-                             toText(*self.maximum));
-            }
+            checkBounds(value, src, self);
             static_cast<C&>(static_cast<T&>(c)).*member = std::move(value);
         };
         info.print = [member](const Component& c) {

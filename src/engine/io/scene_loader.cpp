@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "engine/core/field_source.h"
 #include "engine/core/log.h"
 #include "engine/io/data_root.h"
+#include "engine/io/text_file.h"
 
 namespace engine {
 
@@ -45,6 +45,26 @@ std::string lineAndColumn(const std::string& text, size_t byte) {
         }
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Control characters of a key (a NUL among them) would end or garble the message line; they are shown as
+// \uXXXX, the way the file writes them.
+std::string keyText(const std::string& key) {
+    std::string out;
+    for (unsigned char c : key) {
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string memberPath(const std::string& parent, const std::string& key) {
+    return parent.empty() ? keyText(key) : parent + "." + keyText(key);
 }
 
 class Build;
@@ -109,7 +129,7 @@ public:
     std::unique_ptr<Scene> run(const Json& root) {
         if (!root.is_object()) fail("", "expected an object with \"objects\"");
         for (auto it = root.begin(); it != root.end(); ++it)
-            if (it.key() != "objects") fail(it.key(), "unknown key");
+            if (it.key() != "objects") fail(keyText(it.key()), "unknown key");
         if (!root.contains("objects") || !root["objects"].is_array())
             fail("objects", "expected an array of objects");
         const Json& objects = root["objects"];
@@ -215,11 +235,10 @@ private:
             for (const std::string& link : m_including) chain += link + " -> ";
             fail(where, "include cycle: " + chain + id);
         }
-        std::ifstream in(file, std::ios::binary);
-        if (!in) fail(where, "cannot open included file " + file);
-        std::ostringstream text;
-        text << in.rdbuf();
-        const Json& included = m_included.emplace_back(parse(text.str(), file));
+        std::string text, reason;
+        if (!readTextFile(file, text, reason))
+            fail(where, "cannot open included file " + file + ": " + reason);
+        const Json& included = m_included.emplace_back(parse(text, file));
 
         m_including.push_back(id);
         GameObject* object = nullptr;
@@ -255,7 +274,7 @@ private:
             if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) ==
                     std::end(kObjectKeys) &&
                 !(included && it.key() == "include"))
-                fail(path + "." + it.key(), "unknown key");
+                fail(memberPath(path, it.key()), "unknown key");
     }
 
     std::string objectName(const Json& json, const std::string& path) const {
@@ -337,7 +356,7 @@ private:
         const ClassInfo& info = component.classInfo();
         for (auto it = pending.json->begin(); it != pending.json->end(); ++it) {
             const std::string& key = it.key();
-            const std::string path = pending.path + "." + key;
+            const std::string path = memberPath(pending.path, key);
             if (key == "type") continue;
             if (key == "enabled") {
                 if (!it->is_boolean()) fail(path, "expected true or false");
@@ -345,7 +364,7 @@ private:
                 continue;
             }
             const FieldInfo* field = info.findField(key);
-            if (!field) fail(path, "unknown field '" + key + "' of " + info.name);
+            if (!field) fail(path, "unknown field '" + keyText(key) + "' of " + info.name);
             field->load(component, JsonFieldSource(*this, *it, path), *field);
             // The elements of a list field are new Refs; they learn the field's name here.
             field->nameRefs(component, field->name.c_str());
@@ -369,26 +388,114 @@ void JsonFieldSource::fail(const std::string& reason) const {
     m_build.fail(m_path, reason);
 }
 
-Json parse(const std::string& text, const std::string& file) {
-    auto guard = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        if (depth > kMaxJsonDepth)
-            throw LoadError(file + ": $: nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-        if ((event == Json::parse_event_t::value || event == Json::parse_event_t::key) &&
-            parsed.is_string() && parsed.get_ref<const std::string&>().size() > kMaxStringBytes)
-            throw LoadError(file + ": $: a string is longer than " + std::to_string(kMaxStringBytes) +
-                            " bytes");
-        return true;
-    };
-    try {
-        return Json::parse(text, guard);
-    } catch (const Json::parse_error& e) {
-        // The library's text repeats the position ("parse error at line L, column C: why"); the line
-        // gives it once, then only the why.
-        std::string what = e.what();
-        const size_t why = what.find(": ", what.find("parse error"));
-        throw LoadError(file + ": $: invalid JSON at " + lineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) +
-                        ": " + (why == std::string::npos ? what : what.substr(why + 2)));
+// Builds the document while it is read, so a fault can name the JSON path where it was met: a number no
+// double holds, a key given twice in one object (the parser would keep the last silently), nesting or
+// strings past the limits.
+class DocumentBuilder final : public nlohmann::json_sax<Json> {
+public:
+    DocumentBuilder(const std::string& text, const std::string& file) : m_text(text), m_file(file) {}
+
+    Json take() { return std::move(m_root); }
+
+    bool null() override { return value(nullptr); }
+    bool boolean(bool v) override { return value(v); }
+    bool number_integer(number_integer_t v) override { return value(v); }
+    bool number_unsigned(number_unsigned_t v) override { return value(v); }
+    bool number_float(number_float_t v, const string_t&) override { return value(v); }
+    bool string(string_t& v) override {
+        checkLength(v);
+        return value(std::move(v));
     }
+    bool binary(binary_t&) override { return value(nullptr); }  // not in JSON text
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        checkLength(k);
+        Open& object = m_open.back();
+        if (object.node->contains(k)) fail(memberPath(object.path, k), "duplicate key '" + keyText(k) + "'");
+        m_key = std::move(k);
+        return true;
+    }
+    bool parse_error(std::size_t byte, const std::string& token,
+                     const nlohmann::detail::exception& e) override {
+        const std::string where = lineAndColumn(m_text, byte == 0 ? 0 : byte - 1);
+        if (e.id == 406)  // a number out of a double's range
+            fail(nextPath(), "number " + token + " at " + where + " is out of range");
+        // The library's text repeats the position ("parse error at line L, column C: why"); the line gives
+        // it once, then only the why.
+        const std::string what = e.what();
+        const size_t why = what.find(": ", what.find("parse error"));
+        fail("",
+             "invalid JSON at " + where + ": " + (why == std::string::npos ? what : what.substr(why + 2)));
+    }
+
+private:
+    struct Open {
+        Json* node;
+        std::string path;
+    };
+
+    [[noreturn]] void fail(const std::string& path, const std::string& reason) const {
+        throw LoadError(m_file + ": " + (path.empty() ? "$" : path) + ": " + reason);
+    }
+
+    void checkLength(const std::string& text) const {
+        if (text.size() > kMaxStringBytes)
+            fail(nextPath(), "a string is longer than " + std::to_string(kMaxStringBytes) + " bytes");
+    }
+
+    // The path of the value read next: the key just read, or the next element of the open array.
+    std::string nextPath() const {
+        if (m_open.empty()) return "";
+        const Open& parent = m_open.back();
+        if (parent.node->is_object()) return memberPath(parent.path, m_key);
+        return parent.path + "[" + std::to_string(parent.node->size()) + "]";
+    }
+
+    Json* place(Json&& v) {
+        if (m_open.empty()) {
+            m_root = std::move(v);
+            return &m_root;
+        }
+        Json& parent = *m_open.back().node;
+        if (parent.is_array()) {
+            parent.push_back(std::move(v));
+            return &parent.back();
+        }
+        return &(parent[m_key] = std::move(v));
+    }
+
+    bool value(Json&& v) {
+        place(std::move(v));
+        return true;
+    }
+
+    bool open(Json&& container) {
+        if (static_cast<int>(m_open.size()) >= kMaxJsonDepth)
+            fail("", "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        std::string path = nextPath();
+        m_open.push_back({place(std::move(container)), std::move(path)});
+        return true;
+    }
+
+    bool close() {
+        m_open.pop_back();
+        return true;
+    }
+
+    const std::string& m_text;
+    const std::string& m_file;
+    Json m_root;
+    std::vector<Open> m_open;  // the containers being filled; each is the last element of its parent
+    std::string m_key;
+};
+
+Json parse(const std::string& text, const std::string& file) {
+    DocumentBuilder builder(text, file);
+    Json::sax_parse(text, &builder);
+    return builder.take();
 }
 
 bool validSceneName(const std::string& name) {
@@ -414,24 +521,21 @@ std::unique_ptr<Scene> SceneLoader::fromText(const std::string& sceneName, const
 }
 
 std::unique_ptr<Scene> SceneLoader::fromFile(const std::string& sceneName, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log::error("Scene '" + sceneName + "' not loaded: cannot open " + path);
+    std::string text, reason;
+    if (!readTextFile(path, text, reason)) {
+        Log::error("Scene '" + sceneName + "' couldn't be loaded: " + path + ": " + reason);
         return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return fromText(sceneName, text.str(), path);
+    return fromText(sceneName, text, path);
 }
 
 std::unique_ptr<Scene> SceneLoader::byName(const std::string& sceneName) {
     // Only plain names: a scene name never reaches the file system as a path of its own.
-    const std::string path = dataPath("scenes/" + sceneName + ".json");
-    if (!validSceneName(sceneName) || !std::ifstream(path)) {
+    if (!validSceneName(sceneName)) {
         Log::error("Scene '" + sceneName + "' couldn't be loaded because it is not one of the game's scenes");
         return nullptr;
     }
-    return fromFile(sceneName, path);
+    return fromFile(sceneName, dataPath("scenes/" + sceneName + ".json"));
 }
 
 }  // namespace engine

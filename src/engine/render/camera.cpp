@@ -1,4 +1,5 @@
 #include "engine/render/camera.h"
+#include "engine/render/physical_bounds.h"
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
@@ -14,11 +15,11 @@
 namespace engine {
 
 void Camera::describe(Describe<Camera>& d) {
-    d.field("fieldOfView", &Camera::fieldOfView).min(1);
+    d.field("fieldOfView", &Camera::fieldOfView).min(1).max(bounds::kWidestAngle);
     d.field("nearClipPlane", &Camera::nearClipPlane).min(0.0001);
     d.field("farClipPlane", &Camera::farClipPlane).min(0.001);
     d.field("depth", &Camera::depth);
-    d.field("backgroundColor", &Camera::backgroundColor);
+    d.field("backgroundColor", &Camera::backgroundColor).min(0).max(bounds::kBrightestChannel);
     d.field("clearFlags", &Camera::clearFlags);
     d.field("orthographic", &Camera::orthographic);
     d.field("orthographicSize", &Camera::orthographicSize).min(0.0001);

@@ -25,6 +25,15 @@ class Shader;
 
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 enum class RenderingPath { Forward = 1, Deferred = 3 };
+template <>
+struct EnumValues<CameraClearFlags> {
+    static constexpr CameraClearFlags list[] = {CameraClearFlags::Skybox, CameraClearFlags::SolidColor,
+                                                CameraClearFlags::Depth, CameraClearFlags::Nothing};
+};
+template <>
+struct EnumValues<RenderingPath> {
+    static constexpr RenderingPath list[] = {RenderingPath::Forward, RenderingPath::Deferred};
+};
 
 enum class DepthTextureMode : std::uint32_t { None = 0, Depth = 1, DepthNormals = 2 };
 constexpr DepthTextureMode operator|(DepthTextureMode a, DepthTextureMode b) {

@@ -1,4 +1,5 @@
 #include "engine/render/light.h"
+#include "engine/render/physical_bounds.h"
 
 #include "engine/render/color.h"
 #include "engine/render/command_buffer.h"
@@ -8,12 +9,12 @@ namespace engine {
 void Light::describe(Describe<Light>& d) {
     // "type" names the component class in a scene file, so the light's own type goes by another key.
     d.field("lightType", &Light::type);
-    d.field("color", &Light::color);
-    d.field("intensity", &Light::intensity).min(0);
-    d.field("range", &Light::range).min(0);
-    d.field("spotAngle", &Light::spotAngle).min(0);
+    d.field("color", &Light::color).min(0).max(bounds::kBrightestChannel);
+    d.field("intensity", &Light::intensity).min(0).max(bounds::kStrongestIntensity);
+    d.field("range", &Light::range).min(0).max(bounds::kFarthest);
+    d.field("spotAngle", &Light::spotAngle).min(0).max(bounds::kWidestAngle);
     d.field("shadows", &Light::shadows);
-    d.field("shadowStrength", &Light::shadowStrength).min(0);
+    d.field("shadowStrength", &Light::shadowStrength).min(0).max(1);
     d.field("shadowBias", &Light::shadowBias).min(0);
     d.field("shadowNormalBias", &Light::shadowNormalBias).min(0);
     d.field("shadowDistance", &Light::shadowDistance).min(0);

@@ -20,6 +20,15 @@ class CommandBuffer;
 
 enum class LightType { Spot = 0, Directional = 1, Point = 2, Area = 3, Disc = 4 };
 enum class LightShadows { None = 0, Hard = 1, Soft = 2 };
+template <>
+struct EnumValues<LightType> {
+    static constexpr LightType list[] = {LightType::Spot, LightType::Directional, LightType::Point,
+                                         LightType::Area, LightType::Disc};
+};
+template <>
+struct EnumValues<LightShadows> {
+    static constexpr LightShadows list[] = {LightShadows::None, LightShadows::Hard, LightShadows::Soft};
+};
 
 enum class LightEvent {
     BeforeShadowMap,        // before the shadow map is rendered (it is bound and cleared)

@@ -1,4 +1,5 @@
 #include "engine/render/render_settings.h"
+#include "engine/render/physical_bounds.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -10,8 +11,8 @@
 namespace engine {
 
 void RenderSettings::describe(Describe<RenderSettings>& d) {
-    d.field("ambientLight", &RenderSettings::ambientLight);
-    d.field("ambientIntensity", &RenderSettings::ambientIntensity).min(0);
+    d.field("ambientLight", &RenderSettings::ambientLight).min(0).max(bounds::kBrightestChannel);
+    d.field("ambientIntensity", &RenderSettings::ambientIntensity).min(0).max(bounds::kStrongestIntensity);
     d.field("skyMaterial", &RenderSettings::skyMaterial);
 }
 YINGLING_COMPONENT_NAMED(RenderSettings, RenderSettings);
