@@ -191,4 +191,21 @@ TEST(AudioDevice, TheDummyDriverGivesASilentSinkAndOneLogLine) {
     EXPECT_EQ(device->lastMix().size(), 24000u);
 }
 
+// Whatever the machine has (a card, a sound server, or nothing, where ALSA has eight raw lines to say), the
+// sound device opens without a word of its own on stderr: the engine log says it, in one line.
+TEST(AudioDevice, OpeningTheSoundDeviceWritesNothingRawToStderr) {
+    const char* previous = std::getenv("SDL_AUDIODRIVER");
+    if (previous) GTEST_SKIP() << "SDL_AUDIODRIVER=" << previous << " chooses the driver";
+    engine::Host host;
+    const size_t mark = engine::Log::lines().size();
+    ::testing::internal::CaptureStderr();
+    auto device = engine::AudioDevice::open(host.engine());
+    device.reset();
+    const std::string raw = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(raw, "");
+    EXPECT_LE(engine::Log::lines().size(), mark + 1);
+    for (size_t i = mark; i < engine::Log::lines().size(); ++i)
+        EXPECT_EQ(engine::Log::lines()[i].text.find('\n'), std::string::npos) << "one line";
+}
+
 }  // namespace

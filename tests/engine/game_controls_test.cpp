@@ -240,20 +240,50 @@ TEST_F(GameControlsTest, EnterLeavesTheField) {
     EXPECT_EQ(field().text, "");
 }
 
-// The real level two: Escape opens its settings panel through the shown button bound to QuitMain.
-TEST(GameControlsLevel, EscapeOpensTheSettingsPanel) {
+// The real scenes: Escape opens a level's settings panel through the shown button bound to QuitMain, and
+// the next Escape closes it again; on the title it closes the settings panel the settings button opened.
+struct EscapeCase {
+    const char* scene;
+    const char* panel;
+    bool opensIt;  // a level's Escape opens its panel; the title's only closes one
+};
+
+class GameControlsEscape : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(GameControlsEscape, EscapeOpensAndClosesTheSettingsPanel) {
+    const EscapeCase& c = GetParam();
     engine::Host host;
-    ASSERT_TRUE(host.launch("Main1"));
+    ASSERT_TRUE(host.launch(c.scene));
     host.frame(0.02f);
-    engine::GameObject* setting = host.engine().scene().find("Canvas/Setting");
-    ASSERT_NE(setting, nullptr);
-    ASSERT_FALSE(setting->activeInHierarchy());
+    engine::GameObject* panel = host.engine().scene().find(c.panel);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(panel->activeInHierarchy());
     engine::GameControls controls;
-    controls.escape();
-    host.queueInput([&] { controls.apply(host, 1280, 720); });
-    host.frame(0.02f);
-    EXPECT_TRUE(setting->activeInHierarchy());
+    auto escape = [&] {
+        controls.escape();
+        host.queueInput([&] { controls.apply(host, 1280, 720); });
+        host.frame(0.02f);
+    };
+    escape();
+    EXPECT_EQ(panel->activeInHierarchy(), c.opensIt) << "the first Escape";
+    if (!c.opensIt) {
+        ASSERT_TRUE(engine::ui::UiInput::pressShownButton(host.engine().scene(), "OnSet"));
+        host.frame(0.02f);
+        ASSERT_TRUE(panel->activeInHierarchy());
+    }
+    escape();
+    EXPECT_FALSE(panel->activeInHierarchy()) << "Escape closes the open panel";
+    escape();
+    EXPECT_EQ(panel->activeInHierarchy(), c.opensIt) << "and the next one opens it again";
 }
+
+INSTANTIATE_TEST_SUITE_P(RealScenes, GameControlsEscape,
+                         ::testing::Values(EscapeCase{"Main", "Canvas/Setting", true},
+                                           EscapeCase{"Main1", "Canvas/Setting", true},
+                                           EscapeCase{"Start", "Canvas/Settings", false}),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) {
+                             return std::string(info.param.scene);
+                         });
 
 }  // namespace
 }  // namespace probe

@@ -8,6 +8,7 @@
 #include "engine/core/format.h"
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -176,7 +177,14 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{{0.1f, 0.2f, 0.3f},
                                {0.1f, 0.2f, 0.3000001f},
                                1e-3f,
-                               {0.1f, 0.2f, 0.3000001f}}));  // a tiny remainder lands too
+                               {0.1f, 0.2f, 0.3000001f}}),  // a tiny remainder lands too
+    [](const ::testing::TestParamInfo<MoveCase>& info) {
+        auto point = [](const Vector3& p) {
+            return testnames::number(p.x) + " " + testnames::number(p.y) + " " + testnames::number(p.z);
+        };
+        return testnames::caseName("from " + point(info.param.from) + " to " + point(info.param.to) +
+                                   " step " + testnames::number(info.param.step));
+    });
 
 // Stepping repeatedly arrives at the target exactly, in the number of steps the distance needs.
 TEST(MoveTowardsLoop, RepeatedStepsArriveExactly) {

@@ -152,7 +152,36 @@ TEST_F(Executable, AutoplayPrintsTheStepsOfThePlaythrough) {
     m_root.write("scenarios/playthrough.txt", "step Title\nframes 2\nstep The end\n");
     const Result r = run("--autoplay --data " + quoted(m_root.path()));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "step 1: Title\nstep 2: The end\n");
+    EXPECT_EQ(r.out, "step 1: Title\nstep 2: The end\n" + path("scenarios/playthrough.txt") +
+                         ": passed: 3 lines run, 2 frames, 0.03 s of game time\n");
+}
+
+// A passing run ends with one line of what it did; at dt 0.5 the game clock is plain to add up.
+TEST_F(Executable, PassingScenarioEndsWithOneLineOfFigures) {
+    const Result r = scenario("figures.txt", "dt 0.5\nframes 3\nwait 1\nexpect scene Start\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, path("figures.txt") + ": passed: 4 lines run, 5 frames, 2.50 s of game time\n");
+}
+
+// Pictures are taken at steps: a scenario without any says so instead of failing on its contact sheet.
+TEST_F(Executable, ScreenshotsOfAScenarioWithoutStepsSayThereIsNothingToPhotograph) {
+    const std::string pictures = path("pictures");
+    const Result r = scenario("nosteps.txt", "frames 1\n", "--screenshots " + quoted(pictures));
+    if (r.status == 3) GTEST_SKIP() << "no GPU context: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("; no step lines, so no pictures in " + pictures + "\n"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(pictures + "/index.html"));
+}
+
+TEST_F(Executable, HelpPrintsTheUsageAndExitsZero) {
+    for (const char* option : {"--help", "-h"}) {
+        const Result r = run(option);
+        EXPECT_EQ(r.status, 0) << option << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("usage: yingling ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("--screenshots DIR"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 TEST_F(Executable, BadCommandLineExitsTwo) {

@@ -5,6 +5,7 @@
 #include "engine/core/format.h"
 #include "engine/core/services.h"
 #include "probe.h"
+#include "support/case_name.h"
 
 namespace probe {
 namespace {
@@ -331,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"expect logs many tick", "bad count 'many'"},
                       MalformedCase{"press Click", "expected Class.Handler"},
                       MalformedCase{"expect static counter 0", "expected Class.Static"},
-                      MalformedCase{"load", "'load' takes 1 argument(s), got 0"}));
+                      MalformedCase{"load", "'load' takes 1 argument(s), got 0"}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) { return testnames::caseName(info.param.line); });
 
 }  // namespace
 }  // namespace probe

@@ -6,6 +6,7 @@
 
 #include "engine/core/services.h"
 #include "probe.h"
+#include "support/case_name.h"
 
 namespace probe {
 namespace {
@@ -72,7 +73,11 @@ TEST_P(Piling, ARequestEveryFrameFiresOnePerFrameDelaySecondsLater) {
 
 INSTANTIATE_TEST_SUITE_P(DtAndDelay, Piling,
                          ::testing::Values(PileCase{0.25f, 1.0f}, PileCase{1.0f / 60.0f, 7.0f},
-                                           PileCase{0.02f, 0.5f}, PileCase{1.0f / 60.0f, 0.0f}));
+                                           PileCase{0.02f, 0.5f}, PileCase{1.0f / 60.0f, 0.0f}),
+                         [](const ::testing::TestParamInfo<PileCase>& info) {
+                             return testnames::caseName("dt " + testnames::number(info.param.dt) + " delay " +
+                                                        testnames::number(info.param.delay));
+                         });
 
 // Delay 0 runs in the next frame's delayed stage, never inside the request or later in the same frame,
 // also when requested from a delayed call or at load.

@@ -89,7 +89,11 @@ TEST_P(UiLayoutTest, RectsFollowAnchorsOffsetsPivotsAndTheScale) {
     expectRect(e[4].rect, c.edge, "Edge");
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameSizes, UiLayoutTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(FrameSizes, UiLayoutTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 class UiHitTest : public EngineTest {};
 

@@ -453,7 +453,18 @@ TEST_P(AreaLightLUTTexture, EveryCallBuildsANewTextureWithTheSameTexels) {
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, AreaLightLUTTexture,
                          testing::Values(LUTType::TransformInv_DisneyDiffuse, LUTType::TransformInv_GGX,
-                                         LUTType::AmpDiffAmpSpecFresnel));
+                                         LUTType::AmpDiffAmpSpecFresnel),
+                         [](const testing::TestParamInfo<LUTType>& info) -> std::string {
+                             switch (info.param) {
+                                 case LUTType::TransformInv_DisneyDiffuse:
+                                     return "TransformInv_DisneyDiffuse";
+                                 case LUTType::TransformInv_GGX:
+                                     return "TransformInv_GGX";
+                                 case LUTType::AmpDiffAmpSpecFresnel:
+                                     return "AmpDiffAmpSpecFresnel";
+                             }
+                             return "Unknown";
+                         });
 
 TEST(AreaLightLUTTextureCpu, TellingTexels) {
     const auto ggx = AreaLightLUT::LoadLUT(LUTType::TransformInv_GGX);

@@ -8,6 +8,7 @@
 #include "engine/core/services.h"
 #include "engine/render/render_callbacks.h"
 #include "fog_fixture.h"
+#include "support/case_name.h"
 
 namespace fog_test {
 namespace {
@@ -41,7 +42,11 @@ TEST_P(FogClip, TheFarDistanceIsTheNearerOfTheCamerasAndTheMaximum) {
 
 INSTANTIATE_TEST_SUITE_P(Clips, FogClip,
                          ::testing::Values(ClipCase{50, 100, 50, 1}, ClipCase{1000, 100, 100, 10},
-                                           ClipCase{100, 100, 100, 1}));
+                                           ClipCase{100, 100, 100, 1}),
+                         [](const ::testing::TestParamInfo<ClipCase>& info) {
+                             return testnames::caseName("camera " + testnames::number(info.param.cameraFar) +
+                                                        " max " + testnames::number(info.param.farClipMax));
+                         });
 
 TEST_F(Fog, DefaultsGiveTheDocumentedDensityAndUniforms) {
     VolumetricFog& fog = addFogCamera(100);

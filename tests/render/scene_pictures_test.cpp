@@ -54,7 +54,8 @@ TEST_P(ScenePictures, SceneShowsSomethingUnderItsSky) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScene, ScenePictures, ::testing::Values("Start", "Main", "Main1", "End"));
+INSTANTIATE_TEST_SUITE_P(EveryScene, ScenePictures, ::testing::Values("Start", "Main", "Main1", "End"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace yingling_test

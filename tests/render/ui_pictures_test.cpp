@@ -145,7 +145,13 @@ TEST_P(UiLabelPicture, ALabelsInkStaysInItsRectAndFollowsItsAlignment) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SizesAndAlignments, UiLabelPicture, ::testing::ValuesIn(kLabels));
+std::string labelCaseName(const ::testing::TestParamInfo<LabelCase>& info) {
+    static const char* const kAlignments[] = {"left", "centre", "right"};
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_" +
+           kAlignments[info.param.alignment];
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndAlignments, UiLabelPicture, ::testing::ValuesIn(kLabels), labelCaseName);
 
 TEST_F(UiPictures, AnImageFillsExactlyItsRect) {
     // Anchor (1, 0), offset (-100, 100), size 100: reference x 1130..1230, y 50..150 up; on 640 x 360 that
@@ -237,7 +243,8 @@ TEST_P(UiScenePictures, EveryShownTextIsDrawnOverTheScenesPicture) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScene, UiScenePictures, ::testing::Values("Start", "Main", "Main1", "End"));
+INSTANTIATE_TEST_SUITE_P(EveryScene, UiScenePictures, ::testing::Values("Start", "Main", "Main1", "End"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace yingling_test

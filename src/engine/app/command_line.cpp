@@ -12,12 +12,23 @@
 namespace engine {
 
 namespace {
+constexpr const char* kUsage =
+    "usage: yingling [--scenario FILE | --autoplay] [--render] [--screenshots DIR] [--log FILE] [--data "
+    "DIR]\n"
+    "\n"
+    "  (no options)        play in a window, starting at the title\n"
+    "  --scenario FILE     run a scripted session headless; exit 0 passed, 1 an expectation failed,\n"
+    "                      2 a malformed line, 3 no GPU context for --render\n"
+    "  --autoplay          run scenarios/playthrough.txt, printing each step\n"
+    "  --render            render the frames a scripted run takes pictures of\n"
+    "  --screenshots DIR   a picture at the end of every step and a contact sheet DIR/index.html\n"
+    "                      (implies --render)\n"
+    "  --log FILE          write the engine log to FILE instead of stderr\n"
+    "  --data DIR          read scenes/, shaders/, assets/ and scenarios/ from DIR\n"
+    "  --help              print this and exit\n";
+
 int usage(const char* problem) {
-    std::fprintf(
-        stderr,
-        "yingling: %s\nusage: yingling [--scenario FILE | --autoplay] [--render] [--screenshots DIR] "
-        "[--log FILE] [--data DIR]\n",
-        problem);
+    std::fprintf(stderr, "yingling: %s\n%s", problem, kUsage);
     return 2;
 }
 }  // namespace
@@ -33,7 +44,10 @@ int runCommandLine(int argc, char** argv) {
             return true;
         };
         std::string data;
-        if (arg == "--scenario") {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--scenario") {
             if (!value(scenario)) return usage("--scenario needs a file");
         } else if (arg == "--autoplay") {
             autoplay = true;

@@ -49,9 +49,12 @@ void GameControls::apply(Host& host, int width, int height) {
                 m_ui.key(e.key);
                 break;
             case Kind::Escape:
-                // Leaving a field first, so the settings panel opens with nothing half typed into.
+                // Leaving a field first, so the settings panel opens with nothing half typed into. An open
+                // settings panel is closed through its own button, as the person would close it.
                 m_ui.key(ui::UiKey::Escape);
-                ui::UiInput::pressShownButton(scene, "QuitMain");
+                if (!ui::UiInput::pressShownButton(scene, "Re") &&
+                    !ui::UiInput::pressShownButton(scene, "OnSetQuit"))
+                    ui::UiInput::pressShownButton(scene, "QuitMain");
                 break;
             case Kind::Jump:
                 jump = jump || !m_ui.focused();

@@ -226,13 +226,26 @@ public:
 
     std::string finish() {
         if (std::string failure = pictureOfOpenStep(); !failure.empty()) return failure;
-        if (!m_options.screenshotDir.empty()) {
+        if (!m_options.screenshotDir.empty() && !m_pictures.empty()) {
             std::string error;
             if (!writeContactSheet(m_options.screenshotDir, m_pictures, error)) return error;
             if (m_options.onProgress)
                 m_options.onProgress("contact sheet: " + m_options.screenshotDir + "/index.html");
         }
         return "";
+    }
+
+    // The one line a passing run ends with.
+    std::string summary(size_t linesRun) const {
+        char figures[128];
+        std::snprintf(figures, sizeof figures, "passed: %zu lines run, %llu frames, %.2f s of game time",
+                      linesRun, static_cast<unsigned long long>(m_host.engine().frameCount()),
+                      m_host.engine().time());
+        std::string text = m_file + ": " + figures;
+        // Pictures are taken at steps: without any, a contact sheet would be an empty page.
+        if (!m_options.screenshotDir.empty() && m_steps == 0)
+            text += "; no step lines, so no pictures in " + m_options.screenshotDir;
+        return text;
     }
 
 private:
@@ -572,6 +585,8 @@ Scenario::Status Scenario::run(Host& host, const ScenarioOptions& options) {
         std::fprintf(stderr, "%s\n", m_failure.c_str());
         return Failed;
     }
+    std::printf("%s\n", run.summary(m_lines.size()).c_str());
+    std::fflush(stdout);
     return Passed;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/audio/alsa_messages.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -13,8 +14,12 @@
 namespace engine {
 
 std::unique_ptr<AudioDevice> AudioDevice::open(Engine& engine) {
-    auto silently = [&engine](const std::string& why) {
-        Log::warning("Audio: " + why + "; playing silently");
+    // What ALSA says while SDL looks for a card is told in the engine's own line, not as raw lines of its
+    // own.
+    const AlsaMessages alsa;
+    auto silently = [&engine, &alsa](const std::string& why) {
+        const std::string said = alsa.summary();
+        Log::warning("Audio: " + why + (said.empty() ? "" : "; " + said) + "; playing silently");
         return silent(engine);
     };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -38,6 +43,8 @@ std::unique_ptr<AudioDevice> AudioDevice::open(Engine& engine) {
         return silently("the sound device did not open (" + error + ")");
     }
     SDL_PauseAudioDevice(device, 0);
+    if (const std::string said = alsa.summary(); !said.empty())
+        Log::info("Audio: the sound device opened; " + said);
     return std::unique_ptr<AudioDevice>(new AudioDevice(engine, device));
 }
 
