@@ -4,13 +4,9 @@
 //
 // _LightColor (linear) is the light's intensity spread evenly over the segment; a Lambertian surface of
 // albedo a gets a * _LightColor * E, E the segment's mean of cos(theta) / d^2 (horizon-clipped), so a
-// sphere light (length 0) falls off as cos(theta) / d^2 from its centre. The reach ends smoothly at
-// R = 1 / sqrt(_LightPos.w) beyond the surface: window (1 - (s / R)^4)^2 at distance s from it.
+// sphere light (length 0) falls off as cos(theta) / d^2 from its centre. The reach's window and the shadow
+// planes are those of tube_light.glsl, which the fog shares.
 // Specular: GGX towards the point of the capsule nearest the reflected ray, widened for the capsule's size.
-//
-// Shadow planes (n, w) with feather f: a point x keeps clamp((w - n.x) / f, 0, 1) of the light, so the
-// light is gone on the side n points to and fades in over f behind the plane. (0, 0, 0, 1) with feather 1
-// is the missing plane: it keeps everything.
 shader Hidden/TubeLight
 
 pass Tube
@@ -20,6 +16,7 @@ zwrite off
 blend one one
 glsl
 #include "engine.glsl"
+#include "tube_light.glsl"
 uniform sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture1;
@@ -46,10 +43,6 @@ void main() {
 layout(location = 0) out vec4 o_Color;
 
 const float kPi = 3.14159265;
-
-float planeFade(vec4 plane, float feather, vec3 x) {
-    return clamp((plane.w - dot(plane.xyz, x)) / max(feather, 1e-4), 0.0, 1.0);
-}
 
 // Mean over the segment from a to b (relative to the shaded point) of cos(theta) / d^2, the part below the
 // horizon cut off (scaling the mean by the part kept). Closed form of the line integral; `minDist2` keeps
@@ -94,21 +87,17 @@ void main() {
     if (depth >= 1.0) discard;
     vec3 position = worldPositionFromDepth(uv, depth);
 
-    float fade = planeFade(_ShadowPlane0, _ShadowPlaneFeather0, position) *
-                 planeFade(_ShadowPlane1, _ShadowPlaneFeather1, position);
+    float fade = tubeShadowPlane(_ShadowPlane0, _ShadowPlaneFeather0, position) *
+                 tubeShadowPlane(_ShadowPlane1, _ShadowPlaneFeather1, position);
     if (fade <= 0.0) discard;
 
     vec3 a = _LightPos.xyz - position;
     vec3 axis = _LightAxis.xyz * _LightLength;
     vec3 b = a + axis;
     float t = _LightLength > 0.0 ? clamp(-dot(a, axis) / dot(axis, axis), 0.0, 1.0) : 0.0;
-    vec3 nearest = a + axis * t;
     float radius = max(_LightRadius, 0.0);
-    float beyond = max(length(nearest) - radius, 0.0);
-    float invRange2 = min(_LightPos.w, 1e30);
-    float x = beyond * beyond * invRange2;
-    float window = clamp(1.0 - x * x, 0.0, 1.0);
-    window *= window;
+    float beyond = max(length(a + axis * t) - radius, 0.0);
+    float window = tubeRangeWindow(beyond, min(_LightPos.w, 1e30));
     if (window <= 0.0) discard;
 
     vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;

@@ -169,6 +169,70 @@ protected:
     }
 };
 
+struct TubeCase {
+    const char* name;
+    float length, radius, range;
+    engine::Vector3 euler;
+};
+
+void PrintTo(const TubeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FogTubeFalloff : public FogTubeLight, public ::testing::WithParamInterface<TubeCase> {};
+
+TEST_P(FogTubeFalloff, TheFogGetsTheSegmentsMeanInverseSquareWithinTheSurfacesWindow) {
+    // A white tube of intensity 1, 6 in front of the camera. A cell outside the capsule gets the mean of
+    // 1 / d^2 over the segment (Simpson's rule here) times the window (1 - (s / R)^4)^2 at distance s beyond
+    // the tube's surface: the surfaces' falloff, with a medium's 1 / d^2 for their cos / d^2.
+    const TubeCase& c = GetParam();
+    VolumetricFog& fog = addFogCamera(40.0f);
+    addRegistries();
+    TubeLight& tube = addTube(rayAtDepth(fog, 80, 45, 6.0f), c.euler, c.length, c.radius, c.range);
+    frame();
+    const std::vector<engine::Color> inject = injected();
+    ASSERT_FALSE(inject.empty());
+    const glm::dvec3 centre(tube.transform().position()), axis(tube.transform().up());
+    auto expected = [&](const engine::Vector3& p, float beyond) {
+        const double x = double(beyond) * beyond / (double(c.range) * c.range);
+        const double window = std::pow(std::clamp(1 - x * x, 0.0, 1.0), 2);
+        if (window == 0) return 0.0f;
+        const int n = 400;
+        double sum = 0;
+        for (int i = 0; i <= n; ++i) {
+            const glm::dvec3 q = centre + axis * (c.length * (double(i) / n - 0.5));
+            const glm::dvec3 d = glm::dvec3(p) - q;
+            sum += (i == 0 || i == n ? 1 : (i % 2 ? 4 : 2)) / glm::dot(d, d);
+        }
+        return float(sum / (3.0 * n) * window);
+    };
+    int nearby = 0, far = 0, wrong = 0;
+    for (int z = 0; z < kDepth; ++z)
+        for (int y = 0; y < kHeight; y += 2)
+            for (int x = 0; x < kWidth; x += 2) {
+                const engine::Vector3 p = cellCentre(fog, x, y, z);
+                const glm::dvec3 rel = glm::dvec3(p) - centre;
+                const double along = std::clamp(glm::dot(rel, axis), -0.5 * c.length, 0.5 * c.length);
+                const float dist = float(glm::length(rel - axis * along));
+                if (dist < 2 * c.radius) continue;  // inside the source, or nearly
+                const float e = expected(p, dist - c.radius);
+                const float got = cell(inject, x, y, z).r;
+                if (std::abs(got - e) > 3e-3f * e + 1e-3f && ++wrong <= 5)
+                    ADD_FAILURE() << "cell " << x << "," << y << "," << z << " " << dist
+                                  << " from the segment: " << got << " instead of " << e;
+                if (e > 0) ++(dist < 0.5f ? nearby : far);
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(nearby, 20);
+    EXPECT_GT(far, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fog, FogTubeFalloff,
+                         ::testing::Values(TubeCase{"Sphere", 0.0f, 0.05f, 4.0f, {0, 0, 0}},
+                                           TubeCase{"ShortTubeAcrossTheView", 2.0f, 0.04f, 3.0f, {0, 0, 90}},
+                                           TubeCase{"LongTiltedRail", 6.0f, 0.04f, 2.5f, {20, 30, 70}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct PlaneCase {
     const char* name;
     int slot;
