@@ -91,4 +91,3 @@ void CamerManager::describe(engine::Describe<CamerManager>& d) {
     d.delayed("ts6", &CamerManager::ts6);
     d.delayed("ts7", &CamerManager::ts7);
 }
-YINGLING_COMPONENT(CamerManager);

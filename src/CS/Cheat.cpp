@@ -22,4 +22,3 @@ void Cheat::describe(engine::Describe<Cheat>& d) {
     d.field("CheatInput", &Cheat::CheatInput);
     d.handler("OnClickCheat", &Cheat::OnClickCheat);
 }
-YINGLING_COMPONENT(Cheat);

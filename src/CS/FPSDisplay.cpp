@@ -19,4 +19,3 @@ void FPSCounter::update() {
 void FPSCounter::describe(engine::Describe<FPSCounter>& d) {
     d.field("fpsText", &FPSCounter::fpsText);
 }
-YINGLING_COMPONENT(FPSCounter);

@@ -40,4 +40,3 @@ void FPSManager::describe(engine::Describe<FPSManager>& d) {
     d.handler("FPS120", &FPSManager::FPS120);
     d.staticField("FPS", &FPSManager::FPS);
 }
-YINGLING_COMPONENT(FPSManager);

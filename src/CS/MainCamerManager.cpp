@@ -8,4 +8,3 @@ void MainCamerManager::update() {
 void MainCamerManager::describe(engine::Describe<MainCamerManager>& d) {
     d.field("PlayerTransform", &MainCamerManager::PlayerTransform);
 }
-YINGLING_COMPONENT(MainCamerManager);

@@ -120,4 +120,3 @@ void MainManager::describe(engine::Describe<MainManager>& d) {
     d.staticField("LH", &MainManager::LH);
     d.staticField("levelLSP", &MainManager::levelLSP);
 }
-YINGLING_COMPONENT(MainManager);

@@ -128,4 +128,3 @@ void MainOneManager::describe(engine::Describe<MainOneManager>& d) {
     d.delayed("OnLoad", &MainOneManager::OnLoad);
     d.staticField("FuWenSL", &MainOneManager::FuWenSL);
 }
-YINGLING_COMPONENT(MainOneManager);

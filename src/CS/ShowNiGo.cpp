@@ -13,4 +13,3 @@ void ShowNiGo::pp() {
 void ShowNiGo::describe(engine::Describe<ShowNiGo>& d) {
     d.delayed("pp", &ShowNiGo::pp);
 }
-YINGLING_COMPONENT(ShowNiGo);

@@ -43,4 +43,3 @@ void StartGameManager::describe(engine::Describe<StartGameManager>& d) {
     d.handler("OnGameQuit", &StartGameManager::OnGameQuit);
     d.staticField("sound", &StartGameManager::sound);
 }
-YINGLING_COMPONENT(StartGameManager);

@@ -31,7 +31,7 @@ public:
     engine::Ref<engine::GameObject> target;
     static void describe(engine::Describe<WalkGoal>& d) { d.field("target", &WalkGoal::target); }
 };
-YINGLING_COMPONENT_NAMED(WalkGoal, PhysicsTestWalkGoal);
+[[maybe_unused]] const bool s_walkGoalRegistered = engine::registerComponent<WalkGoal>("PhysicsTestWalkGoal");
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kHalfHeight = 0.85f;  // the default player's capsule, centre to sole

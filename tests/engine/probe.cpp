@@ -100,7 +100,8 @@ void ProbeScript::describe(engine::Describe<ProbeScript>& d) {
     d.delayed("Pong", &ProbeScript::Pong);
     d.staticField("counter", &ProbeScript::counter);
 }
-YINGLING_COMPONENT(ProbeScript);
+// A test program links every object file it is given, so the probe may register itself as it starts.
+[[maybe_unused]] static const bool s_probeRegistered = engine::registerComponent<ProbeScript>("ProbeScript");
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "yingling-test-XXXXXX").string();

@@ -81,7 +81,6 @@ void AreaLight::describe(Describe<AreaLight>& d) {
     d.field("m_ShadowmapShader", &AreaLight::m_ShadowmapShader);
     d.field("m_BlurShadowmapShader", &AreaLight::m_BlurShadowmapShader);
 }
-YINGLING_COMPONENT(AreaLight);
 
 // ---------------------------------------------------------------------------------------------------------
 // Lifecycle

@@ -78,4 +78,3 @@ void EndMainManager::describe(engine::Describe<EndMainManager>& d) {
     d.delayed("pp", &EndMainManager::pp);
     d.delayed("CaRo", &EndMainManager::CaRo);
 }
-YINGLING_COMPONENT(EndMainManager);

@@ -9,4 +9,3 @@ void Music::start() {
 void Music::describe(engine::Describe<Music>& d) {
     d.field("aud", &Music::aud);
 }
-YINGLING_COMPONENT(Music);

@@ -39,4 +39,3 @@ void XiangjiManager::describe(engine::Describe<XiangjiManager>& d) {
     d.delayed("pp", &XiangjiManager::pp);
     d.delayed("pp1", &XiangjiManager::pp1);
 }
-YINGLING_COMPONENT(XiangjiManager);

@@ -25,4 +25,3 @@ void LSP1::describe(engine::Describe<LSP1>& d) {
     d.field("MeG", &LSP1::MeG);
     d.field("PlayerTs", &LSP1::PlayerTs);
 }
-YINGLING_COMPONENT(LSP1);

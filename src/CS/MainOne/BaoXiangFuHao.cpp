@@ -48,4 +48,3 @@ void BaoXiangFuHao::describe(engine::Describe<BaoXiangFuHao>& d) {
     d.handler("OnClick", &BaoXiangFuHao::OnClick);
     d.delayed("ZhiXin", &BaoXiangFuHao::ZhiXin);
 }
-YINGLING_COMPONENT(BaoXiangFuHao);

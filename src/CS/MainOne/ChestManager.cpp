@@ -92,4 +92,3 @@ void ChestManager::describe(engine::Describe<ChestManager>& d) {
     d.delayed("clear", &ChestManager::clear);
     d.staticField("PassWordTure", &ChestManager::PassWordTure);
 }
-YINGLING_COMPONENT(ChestManager);

@@ -27,4 +27,3 @@ void FuWenManager::describe(engine::Describe<FuWenManager>& d) {
     d.field("Me", &FuWenManager::Me);
     d.field("MeUIGameObject", &FuWenManager::MeUIGameObject);
 }
-YINGLING_COMPONENT(FuWenManager);

@@ -60,4 +60,3 @@ void LanCeManager::describe(engine::Describe<LanCeManager>& d) {
     d.field("Player", &LanCeManager::Player);
     d.handler("OnClick", &LanCeManager::OnClick);
 }
-YINGLING_COMPONENT(LanCeManager);

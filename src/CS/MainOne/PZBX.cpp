@@ -118,4 +118,3 @@ void PZBX::describe(engine::Describe<PZBX>& d) {
     d.delayed("abc", &PZBX::abc);
     d.delayed("pp", &PZBX::pp);
 }
-YINGLING_COMPONENT(PZBX);

@@ -62,4 +62,3 @@ void PooManager::describe(engine::Describe<PooManager>& d) {
     d.staticField("DownHow", &PooManager::DownHow);
     d.staticField("a", &PooManager::a);
 }
-YINGLING_COMPONENT(PooManager);

@@ -172,4 +172,3 @@ void key::describe(engine::Describe<key>& d) {
     d.delayed("PlayerGet22", &key::PlayerGet22);
     d.staticField("ToFPass", &key::ToFPass);
 }
-YINGLING_COMPONENT(key);

@@ -44,7 +44,6 @@ void TubeLight::describe(Describe<TubeLight>& d) {
     d.field("m_Capsule", &TubeLight::m_Capsule);
     d.field("m_ProxyShader", &TubeLight::m_ProxyShader);
 }
-YINGLING_COMPONENT(TubeLight);
 
 // ---------------------------------------------------------------------------------------------------------
 // Lifecycle

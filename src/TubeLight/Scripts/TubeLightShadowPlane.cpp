@@ -10,4 +10,3 @@ engine::Vector4 TubeLightShadowPlane::GetShadowPlaneVector() const {
 void TubeLightShadowPlane::describe(engine::Describe<TubeLightShadowPlane>& d) {
     d.field("m_Feather", &TubeLightShadowPlane::m_Feather).min(0);
 }
-YINGLING_COMPONENT(TubeLightShadowPlane);

@@ -30,4 +30,3 @@ void FogEllipsoid::describe(engine::Describe<FogEllipsoid>& d) {
     d.field("m_NoiseSpeed", &FogEllipsoid::m_NoiseSpeed);
     MinValueAttribute(0).annotate(d.field("m_NoiseScale", &FogEllipsoid::m_NoiseScale));
 }
-YINGLING_COMPONENT(FogEllipsoid);

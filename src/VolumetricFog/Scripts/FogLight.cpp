@@ -44,4 +44,3 @@ void FogLight::describe(engine::Describe<FogLight>& d) {
     d.field("m_BlurShadowmapShader", &FogLight::m_BlurShadowmapShader);
     d.field("m_CopyShadowParamsShader", &FogLight::m_CopyShadowParamsShader);
 }
-YINGLING_COMPONENT(FogLight);

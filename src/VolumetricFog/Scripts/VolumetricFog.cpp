@@ -573,4 +573,3 @@ void VolumetricFog::describe(engine::Describe<VolumetricFog>& d) {
         .min(0)
         .max(engine::bounds::kBrightestChannel);
 }
-YINGLING_COMPONENT(VolumetricFog);

@@ -5,4 +5,3 @@
 void Wind::describe(engine::Describe<Wind>& d) {
     MinValueAttribute(0).annotate(d.field("m_Speed", &Wind::m_Speed));
 }
-YINGLING_COMPONENT(Wind);

@@ -68,6 +68,5 @@ void FieldCodec<AnimationClip>::read(AnimationClip& clip, const FieldSource& src
 void Animator::describe(Describe<Animator>& d) {
     d.field("clips", &Animator::clips);
 }
-YINGLING_COMPONENT_NAMED(Animator, Animator);
 
 }  // namespace engine

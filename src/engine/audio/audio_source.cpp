@@ -32,6 +32,5 @@ void AudioSource::describe(Describe<AudioSource>& d) {
     d.field("playOnAwake", &AudioSource::playOnAwake);
     d.field("volume", &AudioSource::m_volume).min(0);
 }
-YINGLING_COMPONENT_NAMED(AudioSource, AudioSource);
 
 }  // namespace engine

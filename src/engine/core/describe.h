@@ -8,7 +8,7 @@
 //       d.delayed("PlayerTs1", &MainManager::PlayerTs1);
 //       d.staticField("LH", &MainManager::LH);
 //   }
-//   YINGLING_COMPONENT(MainManager);   // in the .cpp
+//   engine::registerComponent<MainManager>("MainManager");   // in the folder's list of components
 //
 // Field types are read and printed by FieldCodec<F>; engine subsystems specialise it for their own types
 // (assets, bindings) next to those types.
@@ -308,7 +308,3 @@ bool registerComponent(const char* name) {
 }
 
 }  // namespace engine
-
-#define YINGLING_COMPONENT_NAMED(Class, Name) \
-    [[maybe_unused]] static const bool yingling_registered_##Name = ::engine::registerComponent<Class>(#Name)
-#define YINGLING_COMPONENT(Class) YINGLING_COMPONENT_NAMED(Class, Class)

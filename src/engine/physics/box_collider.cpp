@@ -14,6 +14,5 @@ void BoxCollider::describe(Describe<BoxCollider>& d) {
     d.inherit<Collider>();
     d.field("size", &BoxCollider::size);
 }
-YINGLING_COMPONENT_NAMED(BoxCollider, BoxCollider);
 
 }  // namespace engine

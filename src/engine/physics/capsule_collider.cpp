@@ -20,6 +20,5 @@ void CapsuleCollider::describe(Describe<CapsuleCollider>& d) {
     d.field("radius", &CapsuleCollider::radius).min(0);
     d.field("height", &CapsuleCollider::height).min(0);
 }
-YINGLING_COMPONENT_NAMED(CapsuleCollider, CapsuleCollider);
 
 }  // namespace engine

@@ -15,6 +15,5 @@ void PlaneCollider::describe(Describe<PlaneCollider>& d) {
     d.inherit<Collider>();
     d.field("size", &PlaneCollider::size);
 }
-YINGLING_COMPONENT_NAMED(PlaneCollider, PlaneCollider);
 
 }  // namespace engine

@@ -41,6 +41,5 @@ void PlayerController::describe(Describe<PlayerController>& d) {
     d.field("stepHeight", &PlayerController::stepHeight).min(0);
     d.field("slopeLimit", &PlayerController::slopeLimit).min(0);
 }
-YINGLING_COMPONENT_NAMED(PlayerController, PlayerController);
 
 }  // namespace engine

@@ -17,6 +17,5 @@ void SphereCollider::describe(Describe<SphereCollider>& d) {
     d.inherit<Collider>();
     d.field("radius", &SphereCollider::radius).min(0);
 }
-YINGLING_COMPONENT_NAMED(SphereCollider, SphereCollider);
 
 }  // namespace engine

@@ -30,6 +30,5 @@ void TerrainCollider::describe(Describe<TerrainCollider>& d) {
     d.field("resolution", &TerrainCollider::resolution);
     d.field("heights", &TerrainCollider::heights);
 }
-YINGLING_COMPONENT_NAMED(TerrainCollider, TerrainCollider);
 
 }  // namespace engine

@@ -7,7 +7,7 @@
 
 #include "engine/io/data_root.h"
 #include "engine/render/color.h"
-#include "engine/render/procedural_meshes.h"
+#include "engine/render/mesh_generators.h"
 
 namespace engine {
 
@@ -103,12 +103,14 @@ Mesh* Assets::mesh(const std::string& name, std::string& error) {
         {"Plane", PrimitiveType::Plane},     {"Quad", PrimitiveType::Quad}};
     if (auto p = primitives.find(name); p != primitives.end()) return Mesh::primitive(p->second);
     if (auto m = library().meshes.find(name); m != library().meshes.end()) return m->second.get();
-    if (auto generated = ProceduralMeshes::generate(name, error))
+    if (auto generated = MeshGenerators::generate(name, error))
         return registerMesh(name, std::move(generated));
-    if (error.empty())
-        error = "no mesh named '" + name +
-                "' (primitives: Cube, Sphere, Capsule, Cylinder, Plane, Quad; or a generated kind such as "
-                "Pine or Rock)";
+    if (error.empty()) {
+        std::string kinds;
+        for (const std::string& kind : MeshGenerators::kinds()) kinds += ", " + kind;
+        error = "no mesh named '" + name + "' (primitives: Cube, Sphere, Capsule, Cylinder, Plane, Quad" +
+                (kinds.empty() ? std::string() : "; generated:" + kinds.substr(1)) + ")";
+    }
     return nullptr;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The asset library: what scene files and code find by name. Shaders and compute shaders come from the
 // data root's shaders/ folder, meshes are the primitives ("Cube", "Sphere", "Capsule", "Cylinder", "Plane",
-// "Quad"), registered ones or ones generated from their names ("Pine:3", procedural_meshes.h), textures
+// "Quad"), registered ones or ones generated from their names ("Pine:3", mesh_generators.h), textures
 // are image files under assets/ ("textures/bark.png") or registered ones, materials are material files by
 // name ("sky_dawn" reads assets/materials/sky_dawn.json) or registered ones. Everything found here belongs
 // to the library and lives for the process.

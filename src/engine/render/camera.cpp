@@ -26,7 +26,6 @@ void Camera::describe(Describe<Camera>& d) {
     d.field("cullingMask", &Camera::cullingMask);
     d.field("renderingPath", &Camera::renderingPath);
 }
-YINGLING_COMPONENT_NAMED(Camera, Camera);
 
 RenderTexture* Camera::targetTexture() const {
     return m_target.get();

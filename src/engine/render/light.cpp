@@ -19,7 +19,6 @@ void Light::describe(Describe<Light>& d) {
     d.field("shadowNormalBias", &Light::shadowNormalBias).min(0);
     d.field("shadowDistance", &Light::shadowDistance).min(0);
 }
-YINGLING_COMPONENT_NAMED(Light, Light);
 
 void Light::addCommandBuffer(LightEvent event, CommandBuffer* buffer) {
     if (buffer) m_buffers[event].emplace_back(buffer);

@@ -8,7 +8,6 @@ namespace engine {
 void MeshFilter::describe(Describe<MeshFilter>& d) {
     d.field("mesh", &MeshFilter::mesh);
 }
-YINGLING_COMPONENT_NAMED(MeshFilter, MeshFilter);
 
 void Renderer::describe(Describe<Renderer>& d) {
     d.field("materials", &Renderer::materials);
@@ -40,7 +39,6 @@ Bounds Renderer::bounds() const {
 void MeshRenderer::describe(Describe<MeshRenderer>& d) {
     d.inherit<Renderer>();
 }
-YINGLING_COMPONENT_NAMED(MeshRenderer, MeshRenderer);
 
 Mesh* MeshRenderer::meshToDraw() const {
     const MeshFilter* filter = gameObject().getComponent<MeshFilter>();

@@ -15,7 +15,6 @@ void RenderSettings::describe(Describe<RenderSettings>& d) {
     d.field("ambientIntensity", &RenderSettings::ambientIntensity).min(0).max(bounds::kStrongestIntensity);
     d.field("skyMaterial", &RenderSettings::skyMaterial);
 }
-YINGLING_COMPONENT_NAMED(RenderSettings, RenderSettings);
 
 RenderSettings* RenderSettings::current() {
     if (!Engine::exists() || !Engine::current().hasScene()) return nullptr;

@@ -10,7 +10,6 @@ void RectTransform::describe(Describe<RectTransform>& d) {
     d.field("size", &RectTransform::size);
     d.field("pivot", &RectTransform::pivot);
 }
-YINGLING_COMPONENT_NAMED(RectTransform, RectTransform);
 
 void Label::describe(Describe<Label>& d) {
     d.field("text", &Label::text);
@@ -18,13 +17,11 @@ void Label::describe(Describe<Label>& d) {
     d.field("fontSize", &Label::fontSize).min(1);
     d.field("alignment", &Label::alignment);
 }
-YINGLING_COMPONENT_NAMED(Label, Label);
 
 void Image::describe(Describe<Image>& d) {
     d.field("color", &Image::color);
     d.field("picture", &Image::picture);
 }
-YINGLING_COMPONENT_NAMED(Image, Image);
 
 void Button::click() {
     // A copy: a handler may load a scene or destroy this button while the list is walked.
@@ -36,7 +33,6 @@ void Button::describe(Describe<Button>& d) {
     d.field("onClick", &Button::onClick);
     d.field("interactable", &Button::interactable);
 }
-YINGLING_COMPONENT_NAMED(Button, Button);
 
 void Slider::setValue(float value) {
     value = std::clamp(value, 0.0f, 1.0f);
@@ -54,7 +50,6 @@ void Slider::describe(Describe<Slider>& d) {
     d.field("value", &Slider::m_value).min(0).max(1);
     d.field("onValueChanged", &Slider::onValueChanged);
 }
-YINGLING_COMPONENT_NAMED(Slider, Slider);
 
 void InputField::describe(Describe<InputField>& d) {
     d.field("text", &InputField::text);
@@ -62,6 +57,5 @@ void InputField::describe(Describe<InputField>& d) {
     d.field("characterLimit", &InputField::characterLimit).min(0);
     d.field("interactable", &InputField::interactable);
 }
-YINGLING_COMPONENT_NAMED(InputField, InputField);
 
 }  // namespace engine

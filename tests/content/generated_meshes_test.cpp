@@ -6,24 +6,19 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/engine.h"
-#include "engine/core/scene.h"
-#include "engine/io/scene_loader.h"
 #include "engine/render/assets.h"
-#include "engine/render/material.h"
-#include "engine/render/procedural_meshes.h"
-#include "engine/render/render_settings.h"
+#include "engine/render/mesh_generators.h"
 
 namespace yingling_test {
 namespace {
 
 using engine::Mesh;
-using engine::ProceduralMeshes;
+using engine::MeshGenerators;
 using engine::Vector3;
 
 std::unique_ptr<Mesh> generate(const std::string& name) {
     std::string error;
-    auto mesh = ProceduralMeshes::generate(name, error);
+    auto mesh = MeshGenerators::generate(name, error);
     EXPECT_TRUE(error.empty()) << name << ": " << error;
     return mesh;
 }
@@ -97,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name.substr(0, name.find(':'));
     });
 
-TEST(ProceduralMeshes, TheSameNameGivesTheSameMeshAndTheSeedVariesIt) {
+TEST(GeneratedMeshes, TheSameNameGivesTheSameMeshAndTheSeedVariesIt) {
     const auto a = generate("Pine:seed=7,height=8"), b = generate("Pine:seed=7,height=8");
     const auto bare = generate("Pine:7,height=8"), other = generate("Pine:seed=8,height=8");
     ASSERT_TRUE(a && b && bare && other);
@@ -106,7 +101,7 @@ TEST(ProceduralMeshes, TheSameNameGivesTheSameMeshAndTheSeedVariesIt) {
     EXPECT_NE(a->vertices(), other->vertices());
 }
 
-TEST(ProceduralMeshes, NamesAreCheckedParameterByParameter) {
+TEST(GeneratedMeshes, NamesAreCheckedParameterByParameter) {
     struct Case {
         const char* name;
         const char* errorMentions;  // empty: not a generator's name at all
@@ -115,7 +110,7 @@ TEST(ProceduralMeshes, NamesAreCheckedParameterByParameter) {
                          Case{"Pine:height=tall", "'tall'"}, Case{"Pine:height=", "not a number"},
                          Case{"Island:w=28,depth=1e400", "not a number"}, Case{"Key:seed=1", "takes none"}}) {
         std::string error;
-        EXPECT_EQ(ProceduralMeshes::generate(c.name, error), nullptr) << c.name;
+        EXPECT_EQ(MeshGenerators::generate(c.name, error), nullptr) << c.name;
         if (*c.errorMentions == '\0') {
             EXPECT_TRUE(error.empty()) << c.name << ": " << error;
         } else {
@@ -124,7 +119,7 @@ TEST(ProceduralMeshes, NamesAreCheckedParameterByParameter) {
     }
 }
 
-TEST(ProceduralMeshes, TheAssetLibraryMakesEachNamedMeshOnce) {
+TEST(GeneratedMeshes, TheAssetLibraryMakesEachNamedMeshOnce) {
     std::string error;
     Mesh* first = engine::Assets::mesh("Rock:41", error);
     ASSERT_NE(first, nullptr) << error;
@@ -138,7 +133,7 @@ TEST(ProceduralMeshes, TheAssetLibraryMakesEachNamedMeshOnce) {
 // The ground: a valley's floor is flat at y 0 as far as `flat` from its centre (a plane collider lies
 // there); an island's top is flat at y 0 over its footprint and nothing of it reaches out past that rim, so
 // a player stepping off the edge falls clear of it.
-TEST(ProceduralMeshes, GroundLiesWhereTheCollidersAre) {
+TEST(GeneratedMeshes, GroundLiesWhereTheCollidersAre) {
     const auto valley = generate("Valley:seed=5,size=130,flat=30,height=14,res=104");
     ASSERT_NE(valley, nullptr);
     int floor = 0;
@@ -171,34 +166,6 @@ TEST(ProceduralMeshes, GroundLiesWhereTheCollidersAre) {
     float top = -1.0f;
     for (std::uint32_t i : platform->triangles(0)) top = std::max(top, platform->vertices()[i].y);
     EXPECT_FLOAT_EQ(top, 0.15f);
-}
-
-// The scene's sky: a script's choice, else the scene's RenderSettings, else the engine's default.
-TEST(SceneSky, RenderSettingsNamesTheSkyUntilAScriptReplacesIt) {
-    engine::Engine engine;
-    std::string sky;
-    engine.setSceneFactory([&sky](const std::string& name) {
-        return engine::SceneLoader::fromText(
-            name,
-            R"({"objects":[{"name":"Sky","components":[{"type":"RenderSettings","skyMaterial":")" + sky +
-                R"("}]}]})",
-            name + ".json");
-    });
-    sky = "sky_night";
-    engine.loadSceneNow("Night");
-    std::string error;
-    engine::Material* night = engine::Assets::material("sky_night", error);
-    ASSERT_NE(night, nullptr) << error;
-    EXPECT_EQ(engine::RenderSettings::skybox(), night);
-    engine.scene().setSkyMaterial("sky_dawn");
-    EXPECT_EQ(engine::RenderSettings::skybox(), engine::Assets::material("sky_dawn", error));
-
-    sky = "";
-    engine.loadSceneNow("Default");
-    engine::Material* fallback = engine::RenderSettings::skybox();
-    ASSERT_NE(fallback, nullptr);
-    EXPECT_NE(fallback, night);
-    EXPECT_EQ(fallback->shader()->name(), "Skybox/Gradient");
 }
 
 }  // namespace

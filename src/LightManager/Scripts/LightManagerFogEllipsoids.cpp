@@ -1,5 +1,0 @@
-#include "LightManager/Scripts/LightManagerFogEllipsoids.h"
-
-#include "engine/core/describe.h"
-
-YINGLING_COMPONENT(LightManagerFogEllipsoids);

@@ -1,0 +1,166 @@
+#include "content/shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "content/noise.h"
+
+namespace content {
+
+void tube(Builder& b, const std::vector<Vector3>& path, const std::vector<float>& radii, int segments,
+          const TubeColour& colour, const TubeShape& shape, bool closeEnd) {
+    const std::size_t rings = path.size();
+    std::vector<Vector3> tangents(rings);
+    for (std::size_t i = 0; i < rings; ++i) {
+        const Vector3 ahead = path[std::min(i + 1, rings - 1)], behind = path[i == 0 ? 0 : i - 1];
+        tangents[i] = glm::normalize(ahead - behind);
+    }
+    Vector3 normal = std::abs(tangents[0].y) < 0.9f ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
+    normal = glm::normalize(glm::cross(normal, tangents[0]));
+    std::vector<std::uint32_t> index;
+    std::vector<Vector3> arounds;
+    for (std::size_t i = 0; i < rings; ++i) {
+        normal = glm::normalize(normal - glm::dot(normal, tangents[i]) * tangents[i]);  // parallel transport
+        const Vector3 binormal = glm::cross(tangents[i], normal);
+        const float along = rings > 1 ? static_cast<float>(i) / static_cast<float>(rings - 1) : 0.0f;
+        for (int s = 0; s < segments; ++s) {
+            const float angle = kTau * static_cast<float>(s) / static_cast<float>(segments);
+            const Vector3 around = normal * std::cos(angle) + binormal * std::sin(angle);
+            const float factor = shape ? shape(along, path[i], around) : 1.0f;
+            index.push_back(
+                b.vertex(path[i] + around * radii[i] * factor, around, colour(along, path[i], around)));
+            arounds.push_back(around);
+        }
+    }
+    const auto at = [&](std::size_t ring, int s) {
+        return ring * segments + static_cast<std::size_t>(s % segments);
+    };
+    for (std::size_t i = 0; i + 1 < rings; ++i)
+        for (int s = 0; s < segments; ++s) {
+            const std::size_t a = at(i, s), c = at(i, s + 1), d = at(i + 1, s + 1), e = at(i + 1, s);
+            const Vector3 out = arounds[a] + arounds[c] + arounds[d] + arounds[e];
+            b.triangle(index[a], index[c], index[d], out);
+            b.triangle(index[a], index[d], index[e], out);
+        }
+    if (!closeEnd) return;
+    const std::size_t last = rings - 1;
+    const Vector3 tip = path[last] + tangents[last] * radii[last] * 0.8f;
+    const std::uint32_t apex = b.vertex(tip, tangents[last], colour(1.0f, tip, tangents[last]));
+    for (int s = 0; s < segments; ++s) {
+        const std::size_t a = at(last, s), c = at(last, s + 1);
+        b.triangle(index[a], index[c], apex, arounds[a] + arounds[c] + tangents[last]);
+    }
+}
+
+// A tube through a few points, its radius running linearly from `from` to `to`.
+void limb(Builder& b, const std::vector<Vector3>& path, float from, float to, int segments,
+          const TubeColour& colour) {
+    std::vector<float> radii;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        radii.push_back(glm::mix(from, to, static_cast<float>(i) / static_cast<float>(path.size() - 1)));
+    tube(b, path, radii, segments, colour);
+}
+
+const Icosphere& icosphere(int subdivisions) {
+    static std::map<int, Icosphere> cache;
+    if (auto found = cache.find(subdivisions); found != cache.end()) return found->second;
+    Icosphere sphere;
+    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
+    for (const Vector3& v : {Vector3(-1, t, 0), Vector3(1, t, 0), Vector3(-1, -t, 0), Vector3(1, -t, 0),
+                             Vector3(0, -1, t), Vector3(0, 1, t), Vector3(0, -1, -t), Vector3(0, 1, -t),
+                             Vector3(t, 0, -1), Vector3(t, 0, 1), Vector3(-t, 0, -1), Vector3(-t, 0, 1)})
+        sphere.vertices.push_back(glm::normalize(v));
+    sphere.faces = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                    {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                    {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    for (int level = 0; level < subdivisions; ++level) {
+        std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> midpoints;
+        auto midpoint = [&](std::uint32_t a, std::uint32_t c) {
+            const auto key = std::minmax(a, c);
+            if (auto m = midpoints.find(key); m != midpoints.end()) return m->second;
+            sphere.vertices.push_back(glm::normalize(sphere.vertices[a] + sphere.vertices[c]));
+            return midpoints[key] = static_cast<std::uint32_t>(sphere.vertices.size() - 1);
+        };
+        std::vector<std::array<std::uint32_t, 3>> finer;
+        for (const auto& [a, c, d] : sphere.faces) {
+            const std::uint32_t ac = midpoint(a, c), cd = midpoint(c, d), da = midpoint(d, a);
+            finer.insert(finer.end(), {{a, ac, da}, {c, cd, ac}, {d, da, cd}, {ac, cd, da}});
+        }
+        sphere.faces = std::move(finer);
+    }
+    return cache[subdivisions] = std::move(sphere);
+}
+
+// A lumpy flat-shaded ball: an icosphere of `radii` pushed in and out by noise. `reshape` may move each
+// displaced vertex (offsets from the centre) once more, `choose` picks a facet's sub-mesh.
+void blob(Builder& b, const Vector3& centre, const Vector3& radii, int subdivisions, float roughness,
+          int seed, const FacetColour& colour, const std::function<Vector3(Vector3)>& reshape,
+          const std::function<int(const Vector3& normal)>& choose) {
+    const Icosphere& sphere = icosphere(subdivisions);
+    const Vector3 offset(static_cast<float>(seed % 97) * 1.37f, static_cast<float>(seed % 89) * 0.71f, 3.3f);
+    std::vector<Vector3> points;
+    points.reserve(sphere.vertices.size());
+    for (const Vector3& dir : sphere.vertices) {
+        Vector3 p = dir * radii * (1.0f + roughness * fbm(dir * 1.6f + offset, seed, 2));
+        if (reshape) p = reshape(p);
+        points.push_back(p);
+    }
+    for (const auto& [i, j, k] : sphere.faces) {
+        const Vector3 a = points[i], c = points[j], d = points[k];
+        const Vector3 middle = (a + c + d) / 3.0f;
+        Vector3 n = glm::cross(c - a, d - a);
+        if (glm::length(n) < 1e-9f) continue;
+        n = glm::normalize(n);
+        if (glm::dot(n, middle) < 0.0f) n = -n;
+        if (choose) b.use(choose(n));
+        b.facet(centre + a, centre + c, centre + d, colour(n, middle), n);
+    }
+}
+
+// An axis-aligned box around `centre` (in the builder's frame) with a colour per face.
+void box(Builder& b, const Vector3& centre, const Vector3& half,
+         const std::function<Color(const Vector3&)>& colour) {
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {-1.0f, 1.0f}) {
+            Vector3 n(0.0f);
+            n[axis] = sign;
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            Vector3 corner[4];
+            for (int k = 0; k < 4; ++k) {
+                Vector3 p = centre + n * half;
+                p[u] += (k == 1 || k == 2 ? 1.0f : -1.0f) * half[u];
+                p[v] += (k >= 2 ? 1.0f : -1.0f) * half[v];
+                corner[k] = p;
+            }
+            b.facetQuad(corner[0], corner[1], corner[2], corner[3], colour(n), n);
+        }
+}
+void box(Builder& b, const Vector3& centre, const Vector3& half, const Color& colour) {
+    box(b, centre, half, [&](const Vector3&) { return colour; });
+}
+
+// A solid of revolution about y from a profile of (radius, height) points, flat-shaded, bottom to top.
+void lathe(Builder& b, const Vector3& centre, const std::vector<Vector2>& profile, int segments,
+           const std::function<Color(float height, const Vector3& normal)>& colour) {
+    for (std::size_t i = 0; i + 1 < profile.size(); ++i)
+        for (int s = 0; s < segments; ++s) {
+            const float a0 = kTau * static_cast<float>(s) / static_cast<float>(segments);
+            const float a1 = kTau * static_cast<float>(s + 1) / static_cast<float>(segments);
+            const auto point = [&](const Vector2& rh, float angle) {
+                return centre + Vector3(std::cos(angle) * rh.x, rh.y, std::sin(angle) * rh.x);
+            };
+            const Vector3 p00 = point(profile[i], a0), p01 = point(profile[i], a1);
+            const Vector3 p10 = point(profile[i + 1], a0), p11 = point(profile[i + 1], a1);
+            const float am = (a0 + a1) * 0.5f;
+            const Vector2 edge = profile[i + 1] - profile[i];
+            // The profile's outward normal: its edge turned a quarter away from the axis.
+            const Vector3 out = glm::normalize(
+                Vector3(std::cos(am) * edge.y, -edge.x, std::sin(am) * edge.y) + Vector3(0.0f, 1e-4f, 0.0f));
+            const Color c = colour((profile[i].y + profile[i + 1].y) * 0.5f, out);
+            b.facet(p00, p01, p11, c, out);
+            b.facet(p00, p11, p10, c, out);
+        }
+}
+
+}  // namespace content
