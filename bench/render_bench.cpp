@@ -1,12 +1,17 @@
 // A whole rendered frame of each scene at 1280 x 720 on the headless device, beside an empty frame (clear,
-// sRGB encode, present) measured in the same run: the difference is what the scene costs.
+// sRGB encode, present) measured in the same run: the difference is what the scene costs. Each scene also
+// reports its frame split by stage (GPU milliseconds per frame, from the profiler) and `x_empty`, its frame
+// over the empty frame's.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "engine/app/host.h"
 #include "engine/core/log.h"
+#include "engine/render/profiler.h"
 #include "engine/render/renderer.h"
 
 namespace {
@@ -21,12 +26,30 @@ std::unique_ptr<engine::render::Renderer>& renderer() {
     return r;
 }
 
+double s_emptyFrameSeconds = 0.0;  // of this run, once emptyFrame has run
+
 void emptyFrame(benchmark::State& state) {
     if (!renderer()) return state.SkipWithError("no headless OpenGL");
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         renderer()->renderEmptyFrame();
         renderer()->device().finish();
     }
+    s_emptyFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() /
+                          double(state.iterations());
+}
+
+// "Fog inject" -> "fog_inject_ms"
+std::string counterName(const std::string& stage) {
+    std::string out;
+    for (char c : stage) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u))
+            out += static_cast<char>(std::tolower(u));
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    return out + "_ms";
 }
 BENCHMARK(emptyFrame)->Unit(benchmark::kMillisecond);
 
@@ -37,10 +60,21 @@ void sceneFrame(benchmark::State& state, const char* scene) {
     if (!host.launch(scene)) return state.SkipWithError("the scene does not load");
     host.frame(0.02f);  // starts every component once, as a played frame would
     engine::render::stats() = {};
+    engine::render::FrameProfiler& profiler = engine::render::FrameProfiler::instance();
+    profiler.setEnabled(true);
+    profiler.reset();
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         renderer()->renderFrame();
         renderer()->device().finish();
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() /
+                           double(state.iterations());
+    if (s_emptyFrameSeconds > 0.0) state.counters["x_empty"] = seconds / s_emptyFrameSeconds;
+    profiler.flush();
+    for (const engine::render::ProfileRow& row : profiler.total().rows)
+        state.counters[counterName(row.stage)] = row.gpuMs >= 0.0 ? row.gpuMs : row.cpuMs;
+    profiler.setEnabled(false);
     // What one frame of the scene draws.
     const engine::render::RenderStats& s = engine::render::stats();
     const double frames = double(state.iterations());

@@ -540,6 +540,10 @@ public:
     void present() override { m_inner->present(); }
     void finish() override { m_inner->finish(); }
     const render::DeviceStats& stats() const override { return m_inner->stats(); }
+    std::uint32_t writeTimestamp() override { return m_inner->writeTimestamp(); }
+    std::optional<std::uint64_t> readTimestamp(std::uint32_t ticket, bool wait) override {
+        return m_inner->readTimestamp(ticket, wait);
+    }
 
 private:
     std::unique_ptr<render::Device> m_inner;

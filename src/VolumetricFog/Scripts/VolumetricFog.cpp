@@ -18,6 +18,7 @@
 #include "engine/render/graphics.h"
 #include "engine/render/light.h"
 #include "engine/render/physical_bounds.h"
+#include "engine/render/profiler.h"
 
 // The records are shared byte for byte with the inject kernel (shaders/volumetric_fog/fog_records.glsl).
 static_assert(sizeof(VolumetricFog::PointLightParams) == 32);
@@ -134,6 +135,7 @@ void VolumetricFog::onRenderImage(engine::RenderTexture& source, engine::RenderT
     }
     m_ApplyToOpaqueMaterial->setTexture("_MainTex", &source);
     SetUpGlobalFogSamplingUniforms(source.width(), source.height());
+    const engine::render::ProfileScope profile(engine::render::stage::kFogApply);
     engine::Graphics::blit(&source, &destination, m_ApplyToOpaqueMaterial.get(), -1);
     VolumetricFogInForward(true);
 }
@@ -150,10 +152,14 @@ bool VolumetricFog::hasKernels() {
 }
 
 void VolumetricFog::Scatter() {
-    SetUpForScatter(0);
-    m_InjectLightingAndDensity->dispatch(0, m_VolumeResolution.x / m_InjectNumThreads.x,
-                                         m_VolumeResolution.y / m_InjectNumThreads.y,
-                                         m_VolumeResolution.z / m_InjectNumThreads.z);
+    {
+        const engine::render::ProfileScope inject(engine::render::stage::kFogInject);
+        SetUpForScatter(0);
+        m_InjectLightingAndDensity->dispatch(0, m_VolumeResolution.x / m_InjectNumThreads.x,
+                                             m_VolumeResolution.y / m_InjectNumThreads.y,
+                                             m_VolumeResolution.z / m_InjectNumThreads.z);
+    }
+    const engine::render::ProfileScope scatter(engine::render::stage::kFogScatter);
     m_Scatter->setTexture(0, "_VolumeInject", m_VolumeInject.get());
     m_Scatter->setTexture(0, "_VolumeScatter", m_VolumeScatter.get());
     // One thread per column of cells; each walks the depth slices itself.

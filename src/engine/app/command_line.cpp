@@ -13,14 +13,16 @@ namespace engine {
 
 namespace {
 constexpr const char* kUsage =
-    "usage: yingling [--scenario FILE | --autoplay] [--render] [--screenshots DIR] [--log FILE] [--data "
-    "DIR]\n"
+    "usage: yingling [--scenario FILE | --autoplay] [--render] [--profile] [--screenshots DIR] [--log FILE]\n"
+    "                [--data DIR]\n"
     "\n"
     "  (no options)        play in a window, starting at the title\n"
     "  --scenario FILE     run a scripted session headless; exit 0 passed, 1 an expectation failed,\n"
     "                      2 a malformed line, 3 no GPU context for --render\n"
     "  --autoplay          run scenarios/playthrough.txt, printing each step\n"
     "  --render            render the frames a scripted run takes pictures of\n"
+    "  --profile           render every frame and print the frame's time by stage at the end\n"
+    "                      (implies --render)\n"
     "  --screenshots DIR   a picture at the end of every step and a contact sheet DIR/index.html\n"
     "                      (implies --render)\n"
     "  --log FILE          write the engine log to FILE instead of stderr\n"
@@ -35,7 +37,7 @@ int usage(const char* problem) {
 
 int runCommandLine(int argc, char** argv) {
     std::string scenario, logFile, screenshots;
-    bool autoplay = false, render = false;
+    bool autoplay = false, render = false, profile = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -53,6 +55,8 @@ int runCommandLine(int argc, char** argv) {
             autoplay = true;
         } else if (arg == "--render") {
             render = true;
+        } else if (arg == "--profile") {
+            profile = true;
         } else if (arg == "--screenshots") {
             if (!value(screenshots)) return usage("--screenshots needs a directory");
         } else if (arg == "--log") {
@@ -70,7 +74,8 @@ int runCommandLine(int argc, char** argv) {
     }
 
     ScenarioOptions options;
-    options.render = render || !screenshots.empty();
+    options.render = render || profile || !screenshots.empty();
+    options.profile = profile;
     options.screenshotDir = screenshots;
     if (autoplay) {
         if (scenario.empty()) scenario = dataPath("scenarios/playthrough.txt");

@@ -16,6 +16,7 @@
 #include "engine/core/services.h"
 #include "engine/gpu/sdl_window.h"
 #include "engine/io/data_root.h"
+#include "engine/render/profiler.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_renderer.h"
 
@@ -79,6 +80,10 @@ int playInWindow(std::unique_ptr<gpu::WindowContext> window) {
             if (event.type == SDL_QUIT) return 0;
             if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11 && !event.key.repeat)
                 toggleFullscreen(context.window());
+            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F3 && !event.key.repeat) {
+                render::FrameProfiler& profiler = render::FrameProfiler::instance();
+                profiler.setOverlayShown(!profiler.overlayShown());
+            }
             if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 const glm::ivec2 size = context.drawableSize();
                 renderer.setSize(size.x, size.y);

@@ -20,6 +20,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/player_controller.h"
+#include "engine/render/profiler.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
@@ -606,8 +607,10 @@ int runScenarioFile(const std::string& path, const ScenarioOptions& options) {
         }
         host.setRenderer(std::move(renderer));
         // A picture shows the state after the frames before it; rendering the frames nobody sees would
-        // only cost time (minutes for a whole playthrough on a software rasteriser).
-        host.setRenderOnDemand(true);
+        // only cost time (minutes for a whole playthrough on a software rasteriser), unless they are what
+        // is being measured.
+        host.setRenderOnDemand(!options.profile);
+        render::FrameProfiler::instance().setEnabled(options.profile);
     }
     host.setPhysics(createPhysics(host));
     if (!host.launch("Start")) {
@@ -615,7 +618,14 @@ int runScenarioFile(const std::string& path, const ScenarioOptions& options) {
                      path.c_str());
         return Scenario::Failed;
     }
-    return scenario.run(host, options);
+    const Scenario::Status status = scenario.run(host, options);
+    if (options.profile && options.render) {
+        render::FrameProfiler& profiler = render::FrameProfiler::instance();
+        profiler.flush();
+        std::printf("Frame time by stage, per frame:\n%s", profiler.total().table().c_str());
+        std::fflush(stdout);
+    }
+    return status;
 }
 
 }  // namespace engine

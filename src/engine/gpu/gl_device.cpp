@@ -308,6 +308,7 @@ public:
             glDeleteBuffers(1, &m.ibo);
         });
         m_programs.forEach([](GlProgram& p) { glDeleteProgram(p.name); });
+        if (!m_queries.empty()) glDeleteQueries(GLsizei(m_queries.size()), m_queries.data());
         for (auto& [key, fbo] : m_framebuffers) glDeleteFramebuffers(1, &fbo.name);
         if (m_backFbo) glDeleteFramebuffers(1, &m_backFbo);
         if (m_backColor) glDeleteTextures(1, &m_backColor);
@@ -682,6 +683,32 @@ public:
     }
     void finish() override { glFinish(); }
     const DeviceStats& stats() const override { return m_stats; }
+
+    std::uint32_t writeTimestamp() override {
+        GLuint query = 0;
+        if (!m_freeQueries.empty()) {
+            query = m_freeQueries.back();
+            m_freeQueries.pop_back();
+        } else {
+            glGenQueries(1, &query);
+            m_queries.push_back(query);
+        }
+        glQueryCounter(query, GL_TIMESTAMP);
+        return query;
+    }
+
+    std::optional<std::uint64_t> readTimestamp(std::uint32_t ticket, bool wait) override {
+        if (std::find(m_queries.begin(), m_queries.end(), ticket) == m_queries.end()) return std::nullopt;
+        if (!wait) {
+            GLint ready = 0;
+            glGetQueryObjectiv(ticket, GL_QUERY_RESULT_AVAILABLE, &ready);
+            if (!ready) return std::nullopt;
+        }
+        GLuint64 time = 0;
+        glGetQueryObjectui64v(ticket, GL_QUERY_RESULT, &time);
+        m_freeQueries.push_back(ticket);
+        return time;
+    }
 
 private:
     static void describeVertexLayout(GLuint vao, GLuint vbo, GLuint ibo) {
@@ -1065,6 +1092,7 @@ private:
     bool m_stateKnown = false;
     std::vector<float> m_scratch;
     std::vector<GLint> m_intScratch;
+    std::vector<GLuint> m_queries, m_freeQueries;
 };
 
 }  // namespace

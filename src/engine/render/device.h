@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -264,6 +265,12 @@ public:
     // Waits until the GPU has finished everything issued (benchmarks).
     virtual void finish() = 0;
     virtual const DeviceStats& stats() const = 0;
+
+    // GPU timing (the profiler): a ticket for the time, in nanoseconds, at which the GPU reaches this point
+    // of the work issued so far; 0 when the device keeps no GPU time. Reading hands the ticket back; without
+    // `wait` a time not taken yet reads as nothing and the ticket stays.
+    virtual std::uint32_t writeTimestamp() = 0;
+    virtual std::optional<std::uint64_t> readTimestamp(std::uint32_t ticket, bool wait) = 0;
 };
 
 std::unique_ptr<Device> makeNullDevice();

@@ -84,6 +84,8 @@ public:
     void present() override {}
     void finish() override {}
     const DeviceStats& stats() const override { return m_stats; }
+    std::uint32_t writeTimestamp() override { return 0; }
+    std::optional<std::uint64_t> readTimestamp(std::uint32_t, bool) override { return std::nullopt; }
 
 private:
     DeviceInfo m_info;

@@ -4,6 +4,7 @@
 // [SECTION] Drawing renderers
 // [SECTION] Directional shadows
 // [SECTION] Deferred lighting
+// [SECTION] Camera passes: clear, G-buffer, transparent
 // [SECTION] Replacement rendering
 // [SECTION] renderCamera
 #include "engine/render/pipeline.h"
@@ -23,6 +24,7 @@
 #include "engine/render/frame_state.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/profiler.h"
 #include "engine/render/render_callbacks.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/texture.h"
@@ -247,6 +249,7 @@ struct ShadowResult {
 // light's events and builds the screen-space shadow mask.
 ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float nearClip, float farClip,
                                       int width, int height) {
+    const ProfileScope profile(stage::kShadowMaps);
     ShadowResult result;
     Camera& camera = *frame.camera;
     const float distance = std::min(light.shadowDistance, farClip);
@@ -366,6 +369,7 @@ void drawPointLight(CameraFrame& frame, Light& light) {
 
 void deferredLighting(CameraFrame& frame, float nearClip, float farClip, int width, int height,
                       std::vector<RenderTexture*>& release) {
+    const ProfileScope profile(stage::kLighting);
     Scene* scene = activeScene();
     if (!scene) return;
     const Matrix4x4 vp = frame.camera->projectionMatrix() * frame.camera->worldToCameraMatrix();
@@ -431,6 +435,7 @@ void runImageEffects(CameraFrame& frame, bool opaque, std::vector<RenderTexture*
 }
 
 void drawSky(CameraFrame& frame) {
+    const ProfileScope profile(stage::kSky);
     Material* sky = RenderSettings::skybox();
     if (!sky || !sky->shader()) return;
     bindTarget(frame.color, frame.depth);
@@ -447,10 +452,84 @@ void drawSky(CameraFrame& frame) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// [SECTION] Camera passes: clear, G-buffer, transparent
+
+// A solid colour (also under the sky), or what earlier cameras left in the frame; the G-buffer starts empty.
+void clearCamera(CameraFrame& frame, RenderTexture* target) {
+    const Camera& camera = *frame.camera;
+    Device& device = activeDevice();
+    bindTarget(frame.color, frame.depth);
+    if (camera.clearFlags == CameraClearFlags::SolidColor || camera.clearFlags == CameraClearFlags::Skybox) {
+        device.clear(true, gammaToLinear(camera.backgroundColor), true, 1.0f);
+    } else {
+        if (RenderTexture* under = target ? target : frameTarget()) blit(under, frame.color, nullptr, 0);
+        bindTarget(frame.color, frame.depth);
+        device.clear(false, {}, camera.clearFlags == CameraClearFlags::Depth, 1.0f);
+    }
+    for (RenderTexture* g : frame.gbuffer) {
+        bindTarget(g);
+        device.clear(true, Color(0.0f), false, 1.0f);
+    }
+}
+
+// Opaque geometry into the G-buffer (emission into the camera image), then the depth later passes read.
+void renderGBuffer(CameraFrame& frame, std::vector<Visible>& visible, RenderTexture* depthCopy) {
+    const ProfileScope profile(stage::kGBuffer);
+    Device& device = activeDevice();
+    runCameraEvent(frame, CameraEvent::BeforeGBuffer);
+    RenderTargetSetup gbuffer;
+    gbuffer.backbuffer = false;
+    gbuffer.colorCount = 4;
+    for (int i = 0; i < 3; ++i)
+        gbuffer.colors[static_cast<std::size_t>(i)] = {frame.gbuffer[i]->colorHandle(), 0, -1};
+    gbuffer.colors[3] = {frame.color->colorHandle(), 0, -1};
+    gbuffer.depth = {frame.depth->depthHandle(), 0, -1};
+    device.setRenderTarget(gbuffer);
+    std::sort(visible.begin(), visible.end(),
+              [](const Visible& a, const Visible& b) { return a.distance < b.distance; });
+    for (const Visible& v : visible)
+        drawRenderer(v, isOpaque, [](const Shader& s) { return passWithLightMode(s, "Deferred"); });
+    runCameraEvent(frame, CameraEvent::AfterGBuffer);
+
+    device.copyTexture(frame.depth->depthHandle(), depthCopy->depthHandle());
+    PropertySheet& g = globalProperties();
+    g.setTexture(id("_CameraDepthTexture"), depthCopy);
+    g.setTexture(id("_CameraGBufferTexture0"), frame.gbuffer[0]);
+    g.setTexture(id("_CameraGBufferTexture1"), frame.gbuffer[1]);
+    g.setTexture(id("_CameraGBufferTexture2"), frame.gbuffer[2]);
+}
+
+// The buffers lights fill after the deferred lighting: the area and tube lights.
+void runLightBuffers(CameraFrame& frame) {
+    if (frame.camera->commandBuffers(CameraEvent::AfterLighting).empty()) return;
+    const ProfileScope profile(stage::kAreaTubeLights);
+    runCameraEvent(frame, CameraEvent::AfterLighting);
+}
+
+// Back to front, each with its forward pass (or its first), over the lit image.
+void renderTransparent(CameraFrame& frame, const std::vector<Visible>& visible) {
+    const ProfileScope profile(stage::kTransparent);
+    runCameraEvent(frame, CameraEvent::BeforeForwardAlpha);
+    bindTarget(frame.color, frame.depth);
+    std::vector<Visible> transparent = visible;
+    std::sort(transparent.begin(), transparent.end(),
+              [](const Visible& a, const Visible& b) { return a.distance > b.distance; });
+    for (const Visible& v : transparent)
+        drawRenderer(
+            v, [](const Material& m) { return !isOpaque(m); },
+            [](const Shader& s) {
+                const int forward = passWithLightMode(s, "Forward");
+                return forward >= 0 ? forward : 0;
+            });
+    runCameraEvent(frame, CameraEvent::AfterForwardAlpha);
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // [SECTION] Replacement rendering
 
 void renderReplacement(CameraFrame& frame, Shader& replacement, const std::string& tag,
                        const std::vector<Visible>& visible) {
+    const ProfileScope profile(stage::kShadowMaps);
     Camera& camera = *frame.camera;
     bindTarget(camera.targetTexture());
     const bool clearColor =
@@ -491,6 +570,7 @@ void renderReplacement(CameraFrame& frame, Shader& replacement, const std::strin
 // A camera whose target is a depth texture (a shadow map) renders the depth of what it sees, with each
 // object's shadow-caster pass.
 void renderDepthOnly(CameraFrame& frame, const std::vector<Visible>& visible) {
+    const ProfileScope profile(stage::kShadowMaps);
     Camera& camera = *frame.camera;
     bindTarget(camera.targetTexture());
     if (camera.clearFlags != CameraClearFlags::Nothing) activeDevice().clear(false, {}, true, 1.0f);
@@ -562,50 +642,13 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
             frame.gbuffer[2]) {
             frame.color->setName("Camera image");
             frame.depth->setName("Camera depth");
-            Device& device = activeDevice();
             setForwardLightGlobals();
-
-            // Clear: a solid colour (also under the sky), or what earlier cameras left in the frame.
-            bindTarget(frame.color, frame.depth);
-            if (camera.clearFlags == CameraClearFlags::SolidColor ||
-                camera.clearFlags == CameraClearFlags::Skybox) {
-                device.clear(true, gammaToLinear(camera.backgroundColor), true, 1.0f);
-            } else {
-                if (RenderTexture* under = target ? target : frameTarget())
-                    blit(under, frame.color, nullptr, 0);
-                bindTarget(frame.color, frame.depth);
-                device.clear(false, {}, camera.clearFlags == CameraClearFlags::Depth, 1.0f);
-            }
-            for (RenderTexture* g : frame.gbuffer) {
-                bindTarget(g);
-                device.clear(true, Color(0.0f), false, 1.0f);
-            }
-
-            runCameraEvent(frame, CameraEvent::BeforeGBuffer);
-            RenderTargetSetup gbuffer;
-            gbuffer.backbuffer = false;
-            gbuffer.colorCount = 4;
-            for (int i = 0; i < 3; ++i)
-                gbuffer.colors[static_cast<std::size_t>(i)] = {frame.gbuffer[i]->colorHandle(), 0, -1};
-            gbuffer.colors[3] = {frame.color->colorHandle(), 0, -1};
-            gbuffer.depth = {frame.depth->depthHandle(), 0, -1};
-            device.setRenderTarget(gbuffer);
-            std::sort(visible.begin(), visible.end(),
-                      [](const Visible& a, const Visible& b) { return a.distance < b.distance; });
-            for (const Visible& v : visible)
-                drawRenderer(v, isOpaque, [](const Shader& s) { return passWithLightMode(s, "Deferred"); });
-            runCameraEvent(frame, CameraEvent::AfterGBuffer);
-
-            device.copyTexture(frame.depth->depthHandle(), depthCopy->depthHandle());
-            PropertySheet& g = globalProperties();
-            g.setTexture(id("_CameraDepthTexture"), depthCopy);
-            g.setTexture(id("_CameraGBufferTexture0"), frame.gbuffer[0]);
-            g.setTexture(id("_CameraGBufferTexture1"), frame.gbuffer[1]);
-            g.setTexture(id("_CameraGBufferTexture2"), frame.gbuffer[2]);
+            clearCamera(frame, target);
+            renderGBuffer(frame, visible, depthCopy);
 
             runCameraEvent(frame, CameraEvent::BeforeLighting);
             deferredLighting(frame, nearClip, farClip, width, height, release);
-            runCameraEvent(frame, CameraEvent::AfterLighting);
+            runLightBuffers(frame);
 
             runCameraEvent(frame, CameraEvent::BeforeImageEffectsOpaque);
             runImageEffects(frame, true, release);
@@ -615,19 +658,7 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
             if (camera.clearFlags == CameraClearFlags::Skybox) drawSky(frame);
             runCameraEvent(frame, CameraEvent::AfterSkybox);
 
-            runCameraEvent(frame, CameraEvent::BeforeForwardAlpha);
-            bindTarget(frame.color, frame.depth);
-            std::vector<Visible> transparent = visible;
-            std::sort(transparent.begin(), transparent.end(),
-                      [](const Visible& a, const Visible& b) { return a.distance > b.distance; });
-            for (const Visible& v : transparent)
-                drawRenderer(
-                    v, [](const Material& m) { return !isOpaque(m); },
-                    [](const Shader& s) {
-                        const int forward = passWithLightMode(s, "Forward");
-                        return forward >= 0 ? forward : 0;
-                    });
-            runCameraEvent(frame, CameraEvent::AfterForwardAlpha);
+            renderTransparent(frame, visible);
 
             runCameraEvent(frame, CameraEvent::BeforeImageEffects);
             runImageEffects(frame, false, release);
@@ -638,6 +669,7 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
     forCallbacks(camera.gameObject(), "onPostRender", [](RenderCallbacks& c) { c.onPostRender(); });
     if (!replacement && frame.color) {
         runCameraEvent(frame, CameraEvent::AfterEverything);
+        const ProfileScope profile(stage::kPresent);
         RenderTexture* output = target ? target : frameTarget();
         if (!target || !isDepthFormat(target->format())) blit(frame.color, output, nullptr, 0);
     }

@@ -9,6 +9,7 @@
 #include "engine/render/device_access.h"
 #include "engine/render/frame_state.h"
 #include "engine/render/material.h"
+#include "engine/render/profiler.h"
 #include "engine/render/stb.h"
 #include "engine/render/texture.h"
 
@@ -71,6 +72,8 @@ void Renderer::setSize(int width, int height) {
 }
 
 void Renderer::renderFrame() {
+    FrameProfiler& profiler = FrameProfiler::instance();
+    profiler.beginFrame();
     collectTemporaries();
     bindTarget(m_frame.get());
     m_device->clear(true, Color(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f);
@@ -78,6 +81,7 @@ void Renderer::renderFrame() {
         if (camera && !camera->isDestroyed() && camera->isActiveAndEnabled())
             renderCamera(*camera, nullptr, {});
     encodeAndPresent();
+    profiler.endFrame();
 }
 
 void Renderer::renderEmptyFrame() {
@@ -93,8 +97,15 @@ void Renderer::encodeAndPresent() {
         if (!shader) Log::error("Missing shader Hidden/FinalEncode: frames stay black");
         return shader ? new Material(shader) : nullptr;  // process lifetime
     }();
-    if (encode) blitToDefaultTarget(m_frame.get(), *encode);
-    if (m_overlay) m_overlay(m_width, m_height);
+    {
+        const ProfileScope profile(stage::kPresent);
+        if (encode) blitToDefaultTarget(m_frame.get(), *encode);
+    }
+    if (m_overlay) {
+        const ProfileScope profile(stage::kUi);
+        m_overlay(m_width, m_height);
+    }
+    const ProfileScope profile(stage::kPresent);
     m_device->present();
     bindTarget(m_frame.get());
     if (Engine::exists()) Engine::current().advanceRenderedFrameCount();

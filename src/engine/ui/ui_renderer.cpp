@@ -12,6 +12,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/imgui_colour.h"
 #include "engine/ui/pictures.h"
+#include "engine/ui/profile_overlay.h"
 #include "engine/ui/touch_controls.h"
 #include "engine/ui/ui_input.h"
 #include "engine/ui/ui_layout.h"
@@ -159,6 +160,7 @@ void UiRenderer::draw(int width, int height) {
     const UiLayout layout = UiLayout::of(scene, width, height);
     ImGui::SetCurrentContext(m_context);
     requireTexts(layout.scale());
+    requireProfileOverlay(m_fonts);
     if (m_fonts.needsBuild() && m_fonts.build()) m_gl.refreshFontTexture();
     // Both failures were logged when they happened; the frame goes without its UI.
     if (!m_gl.ready() || !m_fonts.imguiAtlas().IsBuilt()) return;
@@ -173,6 +175,7 @@ void UiRenderer::draw(int width, int height) {
     if (TouchControls::shownIn(scene)) drawTouchControls(list, width, height);
     const GameObject* hovered = m_input ? m_input->hovered(layout) : nullptr;
     for (const UiElement& e : layout.elements()) drawElement(list, e, layout.scale(), hovered);
+    drawProfileOverlay(list, m_fonts, width, height);
     ImGui::Render();
     m_gl.render(ImGui::GetDrawData());
 }
