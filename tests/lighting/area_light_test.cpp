@@ -480,80 +480,13 @@ TEST_F(AreaLightBlurTest, DownsampleChains) {
     }
 }
 
-// The null device, reporting a smaller largest texture than it really allows.
-class SmallTextureDevice final : public render::Device {
-public:
-    explicit SmallTextureDevice(int maxTextureSize)
-        : m_inner(render::makeNullDevice()), m_info(m_inner->info()) {
-        m_info.maxTextureSize = maxTextureSize;
-    }
-    const render::DeviceInfo& info() const override { return m_info; }
-    bool isNull() const override { return true; }
-    render::TextureHandle createTexture(const render::TextureDesc& d) override {
-        return m_inner->createTexture(d);
-    }
-    void destroyTexture(render::TextureHandle t) override { m_inner->destroyTexture(t); }
-    void uploadTexture(render::TextureHandle t, int mip, std::span<const float> rgba) override {
-        m_inner->uploadTexture(t, mip, rgba);
-    }
-    void setSampler(render::TextureHandle t, const render::SamplerDesc& s) override {
-        m_inner->setSampler(t, s);
-    }
-    void generateMips(render::TextureHandle t) override { m_inner->generateMips(t); }
-    std::vector<float> readTexture(render::TextureHandle t, int mip) override {
-        return m_inner->readTexture(t, mip);
-    }
-    render::BufferHandle createBuffer(std::size_t bytes) override { return m_inner->createBuffer(bytes); }
-    void destroyBuffer(render::BufferHandle b) override { m_inner->destroyBuffer(b); }
-    void uploadBuffer(render::BufferHandle b, std::size_t offset, std::span<const std::byte> bytes) override {
-        m_inner->uploadBuffer(b, offset, bytes);
-    }
-    void readBuffer(render::BufferHandle b, std::size_t offset, std::span<std::byte> out) override {
-        m_inner->readBuffer(b, offset, out);
-    }
-    render::MeshHandle createMesh(const render::MeshData& data) override { return m_inner->createMesh(data); }
-    void destroyMesh(render::MeshHandle m) override { m_inner->destroyMesh(m); }
-    render::ProgramResult createProgram(const render::ProgramSource& s) override {
-        return m_inner->createProgram(s);
-    }
-    void destroyProgram(render::ProgramHandle p) override { m_inner->destroyProgram(p); }
-    glm::ivec3 threadGroupSize(render::ProgramHandle p) override { return m_inner->threadGroupSize(p); }
-    void setBackbufferSize(int w, int h) override { m_inner->setBackbufferSize(w, h); }
-    glm::ivec2 backbufferSize() const override { return m_inner->backbufferSize(); }
-    void setRenderTarget(const render::RenderTargetSetup& s) override { m_inner->setRenderTarget(s); }
-    void setViewport(int x, int y, int w, int h) override { m_inner->setViewport(x, y, w, h); }
-    void clear(bool color, const glm::vec4& value, bool depth, float depthValue) override {
-        m_inner->clear(color, value, depth, depthValue);
-    }
-    void draw(const render::DrawCall& call) override { m_inner->draw(call); }
-    void dispatch(render::ProgramHandle p, glm::ivec3 groups, const render::PropertyResolver& r) override {
-        m_inner->dispatch(p, groups, r);
-    }
-    void setRandomWriteTarget(int index, render::BufferHandle b) override {
-        m_inner->setRandomWriteTarget(index, b);
-    }
-    void clearRandomWriteTargets() override { m_inner->clearRandomWriteTargets(); }
-    void copyTexture(render::TextureHandle s, render::TextureHandle d) override {
-        m_inner->copyTexture(s, d);
-    }
-    std::vector<std::uint8_t> readBackbuffer() override { return m_inner->readBackbuffer(); }
-    void present() override { m_inner->present(); }
-    void finish() override { m_inner->finish(); }
-    const render::DeviceStats& stats() const override { return m_inner->stats(); }
-    std::uint32_t writeTimestamp() override { return m_inner->writeTimestamp(); }
-    std::optional<std::uint64_t> readTimestamp(std::uint32_t ticket, bool wait) override {
-        return m_inner->readTimestamp(ticket, wait);
-    }
-
-private:
-    std::unique_ptr<render::Device> m_inner;
-    render::DeviceInfo m_info;
-};
-
 class AreaLightOnSmallDeviceTest : public AreaLightBlurTest {
 protected:
     std::unique_ptr<render::Device> makeDevice() override {
-        return std::make_unique<SmallTextureDevice>(6000);
+        // The null device, reporting a smaller largest texture than it really allows.
+        render::DeviceInfo info = render::nullDeviceInfo();
+        info.maxTextureSize = 6000;
+        return render::makeNullDevice(info);
     }
 };
 

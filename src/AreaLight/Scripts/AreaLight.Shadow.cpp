@@ -10,7 +10,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/services.h"
 #include "engine/core/transform.h"
-#include "engine/render/device_access.h"
+#include "engine/render/system_info.h"
 #include "engine/render/graphics.h"
 
 using namespace engine;
@@ -36,7 +36,7 @@ RenderTexture* takeTemporary(int size, TextureFormat format, int depthBits, cons
 
 // The largest power of two the device can make, so that a doubled depth map never asks for more.
 int largestTextureSize() {
-    const int max = render::activeDevice().info().maxTextureSize;
+    const int max = SystemInfo::maxTextureSize();
     return max > 0 ? static_cast<int>(std::bit_floor(static_cast<unsigned>(max))) : 1 << 30;
 }
 

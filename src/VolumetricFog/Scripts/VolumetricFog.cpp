@@ -14,11 +14,11 @@
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/core/transform.h"
-#include "engine/render/device_access.h"
 #include "engine/render/graphics.h"
 #include "engine/render/light.h"
 #include "engine/render/physical_bounds.h"
 #include "engine/render/profiler.h"
+#include "engine/render/system_info.h"
 
 // The records are shared byte for byte with the inject kernel (shaders/volumetric_fog/fog_records.glsl).
 static_assert(sizeof(VolumetricFog::PointLightParams) == 32);
@@ -90,14 +90,14 @@ float VolumetricFog::farClip() {
 }
 
 bool VolumetricFog::CheckSupport() {
-    return engine::render::activeDevice().info().supportsCompute;
+    return engine::SystemInfo::supportsComputeShaders();
 }
 
 std::string VolumetricFog::GetUnsupportedErrorMessage() {
-    const engine::render::DeviceInfo& info = engine::render::activeDevice().info();
     return "Volumetric Fog requires compute shaders and this platform doesn't support them. Disabling. \n"
            "Detected device type: " +
-           info.deviceType + ", version: " + info.deviceVersion;
+           engine::SystemInfo::graphicsDeviceType() +
+           ", version: " + engine::SystemInfo::graphicsDeviceVersion();
 }
 
 void VolumetricFog::onPreRender() {

@@ -112,7 +112,7 @@ int playInWindow(std::unique_ptr<gpu::WindowContext> window) {
 int play() {
     if (!hasDisplay()) return playHeadless("no display");
     std::string error;
-    auto window = gpu::WindowContext::create("萤铃 Yingling", 1280, 720, error);
+    auto window = gpu::WindowContext::create("萤铃 Yingling", 1280, 720, gpu::GlApi::Desktop, error);
     if (!window) return playHeadless(error);
     // When the display cannot be reached SDL falls back to drivers that draw where nobody looks.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";

@@ -1,10 +1,14 @@
 #pragma once
-// A current OpenGL 4.5 core context: headless through EGL's surfaceless platform, or an SDL2 window.
-// Whoever creates the context keeps it alive as long as the device that draws with it.
+// A current OpenGL context, 4.5 core or ES 3.1: headless through EGL's surfaceless platform, or an SDL2
+// window. Whoever creates the context keeps it alive as long as the device that draws with it.
 #include <memory>
 #include <string>
 
 namespace engine::gpu {
+
+// Which OpenGL a context speaks: desktop 4.5 core, or ES 3.1 (the phone target).
+enum class GlApi { Desktop, Es };
+const char* apiName(GlApi api);  // "desktop", "es": the spelling of --gl
 
 class Context {
 public:
@@ -17,6 +21,6 @@ public:
 };
 
 // Headless context on Mesa's surfaceless EGL platform. Null with `error` set when there is none.
-std::unique_ptr<Context> createHeadlessContext(std::string& error);
+std::unique_ptr<Context> createHeadlessContext(GlApi api, std::string& error);
 
 }  // namespace engine::gpu

@@ -55,7 +55,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Context> createHeadlessContext(std::string& error) {
+const char* apiName(GlApi api) {
+    return api == GlApi::Es ? "es" : "desktop";
+}
+
+std::unique_ptr<Context> createHeadlessContext(GlApi api, std::string& error) {
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!clientExtensions ||
         std::string(clientExtensions).find("EGL_MESA_platform_surfaceless") == std::string::npos) {
@@ -68,22 +72,24 @@ std::unique_ptr<Context> createHeadlessContext(std::string& error) {
         error = std::string("no headless OpenGL: eglInitialize failed (") + eglErrorName(eglGetError()) + ")";
         return nullptr;
     }
-    if (!eglBindAPI(EGL_OPENGL_API)) {
-        error = "no headless OpenGL: EGL cannot bind the desktop OpenGL API";
-        eglTerminate(display);
+    const bool es = api == GlApi::Es;
+    if (!eglBindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
+        error = std::string("no headless OpenGL: EGL cannot bind the ") +
+                (es ? "OpenGL ES" : "desktop OpenGL") + " API";
         return nullptr;
     }
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                 4,
-                                 EGL_CONTEXT_MINOR_VERSION,
-                                 5,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                 EGL_NONE};
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    const EGLint desktop[] = {EGL_CONTEXT_MAJOR_VERSION,
+                              4,
+                              EGL_CONTEXT_MINOR_VERSION,
+                              5,
+                              EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                              EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                              EGL_NONE};
+    const EGLint gles[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, es ? gles : desktop);
     if (context == EGL_NO_CONTEXT) {
-        error = std::string("no headless OpenGL 4.5 core context: ") + eglErrorName(eglGetError());
-        eglTerminate(display);
+        error = std::string("no headless ") + (es ? "OpenGL ES 3.1" : "OpenGL 4.5 core") +
+                " context: " + eglErrorName(eglGetError());
         return nullptr;
     }
     auto result = std::make_unique<EglContext>(display, context);

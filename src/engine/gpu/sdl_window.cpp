@@ -5,14 +5,18 @@
 namespace engine::gpu {
 
 std::unique_ptr<WindowContext> WindowContext::create(const std::string& title, int width, int height,
-                                                     std::string& error) {
+                                                     GlApi api, std::string& error) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no window: ") + SDL_GetError();
         return nullptr;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    const bool es = api == GlApi::Es;
+    // SDL makes ES contexts through EGL, as the headless ones are made.
+    if (es) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, es ? 3 : 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 1 : 5);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -25,7 +29,8 @@ std::unique_ptr<WindowContext> WindowContext::create(const std::string& title, i
     }
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
-        error = std::string("no OpenGL 4.5 core context for the window: ") + SDL_GetError();
+        error = std::string("no ") + (es ? "OpenGL ES 3.1" : "OpenGL 4.5 core") +
+                " context for the window: " + SDL_GetError();
         SDL_DestroyWindow(window);
         return nullptr;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// A window with an OpenGL 4.5 core context through SDL2, for play on a desktop. The app keeps the window for
-// its events and hands the context to the renderer (Renderer::createWindowed), which draws into the window's
-// framebuffer and shows it at the end of each frame.
+// A window with an OpenGL 4.5 core or ES 3.1 context through SDL2, for play on a desktop. The app keeps the
+// window for its events and hands the context to the renderer (Renderer::createWindowed), which draws into
+// the window's framebuffer and shows it at the end of each frame.
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -14,8 +14,8 @@ namespace engine::gpu {
 
 class WindowContext final : public Context {
 public:
-    // Null with a one-line `error` when there is no display or no OpenGL 4.5 core context to be had.
-    static std::unique_ptr<WindowContext> create(const std::string& title, int width, int height,
+    // Null with a one-line `error` when there is no display or no context of `api` to be had.
+    static std::unique_ptr<WindowContext> create(const std::string& title, int width, int height, GlApi api,
                                                  std::string& error);
     ~WindowContext() override;
 

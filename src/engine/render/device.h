@@ -22,10 +22,14 @@ namespace engine::render {
 // ---------------------------------------------------------------------------------------------------------
 // Handles
 
+// A slot of the device's table and the generation the slot was in when the object was made: once the object
+// is destroyed the slot's generation moves on, so a handle kept past the destroy names nothing (and is
+// refused) even when a new object takes the slot.
 template <class Tag>
 struct Handle {
-    std::uint32_t id = 0;
-    explicit operator bool() const { return id != 0; }
+    std::uint32_t slot = 0;  // 1-based; 0 is no object
+    std::uint32_t generation = 0;
+    explicit operator bool() const { return slot != 0; }
     bool operator==(const Handle&) const = default;
 };
 using TextureHandle = Handle<struct TextureTag>;
@@ -96,7 +100,11 @@ struct MeshData {
 };
 
 // ---------------------------------------------------------------------------------------------------------
-// Programs. Sources come assembled (version line, defines, #line markers) from shader_source.h.
+// Programs. The shading language a device compiles: GLSL 4.50 (desktop OpenGL) or GLSL ES 3.10.
+
+enum class GlslProfile { Desktop450, Es310 };
+
+// Sources come assembled (version line, defines, #line markers) from shader_source.h.
 
 struct ProgramSource {
     std::string vertex;
@@ -207,72 +215,111 @@ struct DeviceStats {
 };
 
 struct DeviceInfo {
-    std::string deviceType;     // e.g. "OpenGLCore", "Null"
-    std::string deviceVersion;  // the driver's version string
+    std::string deviceType;     // e.g. "OpenGLCore", "OpenGLES3", "Null"
+    std::string deviceVersion;  // the API and the driver's version string, e.g. "OpenGL ES 3.2 Mesa 22.3.6"
     std::string renderer;
+    GlslProfile shaderProfile = GlslProfile::Desktop450;  // the language programs are assembled in
     bool supportsCompute = false;
     int maxTextureSize = 0;
+    int maxComputeStorageBlocks = 0;  // storage blocks one kernel may bind
 };
+
+// ---------------------------------------------------------------------------------------------------------
+// The device's methods, declared once: X(return type, name, (parameters), (arguments), qualifier). The
+// interface, the null device's defaults and the forwarding device follow from this list, so a new method
+// is one line here and its implementation in each backend (the null device answers it with a
+// value-initialised result unless it needs more).
+//
+//   info, isNull, stats: what the device is and has done.
+//   createTexture .. readTexture: `uploadTexture` takes 4 floats per texel for mip `mip`, covering the whole
+//       level (all slices for 3D), converted to the texture's format; `readTexture` gives 4 floats per
+//       texel of the whole level (depth formats: depth in every channel).
+//   createBuffer .. readBuffer, createMesh, destroyMesh: plain storage.
+//   createProgram .. threadGroupSize: programs, compute ones with their thread-group size.
+//   setBackbufferSize, backbufferSize: the default target; the device keeps an offscreen frame this size.
+//   setRenderTarget .. dispatch: work. `setScissor` clips later draws to a rectangle (width 0: no clip).
+//   setRandomWriteTarget: a buffer bound at storage binding `index` for every later draw whose program
+//       declares a storage block there, until cleared or until the buffer is destroyed.
+//   copyTexture: one whole level into another of the same size (formats must match in kind).
+//   readBackbuffer: RGBA8 pixels of the default target, rows bottom to top.
+//   present: shows the frame in the context's window, if any; finish waits for the GPU (benchmarks).
+//   writeTimestamp, readTimestamp: GPU timing (the profiler). A ticket for the time, in nanoseconds, at
+//       which the GPU reaches this point of the work issued so far; 0 when the device keeps no GPU time.
+//       Reading hands the ticket back; without `wait` a time not taken yet reads as nothing and the ticket
+//       stays.
+#define YINGLING_DEVICE_METHODS(X)                                                                     \
+    X(const DeviceInfo&, info, (), (), const)                                                          \
+    X(bool, isNull, (), (), const)                                                                     \
+    X(const DeviceStats&, stats, (), (), const)                                                        \
+    X(TextureHandle, createTexture, (const TextureDesc& desc), (desc), )                               \
+    X(void, destroyTexture, (TextureHandle texture), (texture), )                                      \
+    X(void, uploadTexture, (TextureHandle texture, int mip, std::span<const float> rgba),              \
+      (texture, mip, rgba), )                                                                          \
+    X(void, setSampler, (TextureHandle texture, const SamplerDesc& sampler), (texture, sampler), )     \
+    X(void, generateMips, (TextureHandle texture), (texture), )                                        \
+    X(std::vector<float>, readTexture, (TextureHandle texture, int mip), (texture, mip), )             \
+    X(BufferHandle, createBuffer, (std::size_t bytes), (bytes), )                                      \
+    X(void, destroyBuffer, (BufferHandle buffer), (buffer), )                                          \
+    X(void, uploadBuffer, (BufferHandle buffer, std::size_t offset, std::span<const std::byte> bytes), \
+      (buffer, offset, bytes), )                                                                       \
+    X(void, readBuffer, (BufferHandle buffer, std::size_t offset, std::span<std::byte> out),           \
+      (buffer, offset, out), )                                                                         \
+    X(MeshHandle, createMesh, (const MeshData& data), (data), )                                        \
+    X(void, destroyMesh, (MeshHandle mesh), (mesh), )                                                  \
+    X(ProgramResult, createProgram, (const ProgramSource& source), (source), )                         \
+    X(void, destroyProgram, (ProgramHandle program), (program), )                                      \
+    X(glm::ivec3, threadGroupSize, (ProgramHandle program), (program), )                               \
+    X(void, setBackbufferSize, (int width, int height), (width, height), )                             \
+    X(glm::ivec2, backbufferSize, (), (), const)                                                       \
+    X(void, setRenderTarget, (const RenderTargetSetup& setup), (setup), )                              \
+    X(void, setViewport, (int x, int y, int width, int height), (x, y, width, height), )               \
+    X(void, setScissor, (int x, int y, int width, int height), (x, y, width, height), )                \
+    X(void, clear, (bool color, const glm::vec4& value, bool depth, float depthValue),                 \
+      (color, value, depth, depthValue), )                                                             \
+    X(void, draw, (const DrawCall& call), (call), )                                                    \
+    X(void, dispatch, (ProgramHandle program, glm::ivec3 groups, const PropertyResolver& properties),  \
+      (program, groups, properties), )                                                                 \
+    X(void, setRandomWriteTarget, (int index, BufferHandle buffer), (index, buffer), )                 \
+    X(void, clearRandomWriteTargets, (), (), )                                                         \
+    X(void, copyTexture, (TextureHandle source, TextureHandle destination), (source, destination), )   \
+    X(std::vector<std::uint8_t>, readBackbuffer, (), (), )                                             \
+    X(void, present, (), (), )                                                                         \
+    X(void, finish, (), (), )                                                                          \
+    X(std::uint32_t, writeTimestamp, (), (), )                                                         \
+    X(std::optional<std::uint64_t>, readTimestamp, (std::uint32_t ticket, bool wait), (ticket, wait), )
 
 class Device {
 public:
     virtual ~Device() = default;
-
-    virtual const DeviceInfo& info() const = 0;
-    virtual bool isNull() const = 0;
-
-    virtual TextureHandle createTexture(const TextureDesc& desc) = 0;
-    virtual void destroyTexture(TextureHandle texture) = 0;
-    // `rgba` holds 4 floats per texel for mip `mip`, covering the whole level (all slices for 3D);
-    // the device converts to the texture's format.
-    virtual void uploadTexture(TextureHandle texture, int mip, std::span<const float> rgba) = 0;
-    virtual void setSampler(TextureHandle texture, const SamplerDesc& sampler) = 0;
-    virtual void generateMips(TextureHandle texture) = 0;
-    // 4 floats per texel of the whole mip level (depth formats: depth in every channel).
-    virtual std::vector<float> readTexture(TextureHandle texture, int mip) = 0;
-
-    virtual BufferHandle createBuffer(std::size_t bytes) = 0;
-    virtual void destroyBuffer(BufferHandle buffer) = 0;
-    virtual void uploadBuffer(BufferHandle buffer, std::size_t offset, std::span<const std::byte> bytes) = 0;
-    virtual void readBuffer(BufferHandle buffer, std::size_t offset, std::span<std::byte> out) = 0;
-
-    virtual MeshHandle createMesh(const MeshData& data) = 0;
-    virtual void destroyMesh(MeshHandle mesh) = 0;
-
-    virtual ProgramResult createProgram(const ProgramSource& source) = 0;
-    virtual void destroyProgram(ProgramHandle program) = 0;
-    virtual glm::ivec3 threadGroupSize(ProgramHandle program) = 0;
-
-    // The default target's size; the headless device keeps an offscreen frame of this size.
-    virtual void setBackbufferSize(int width, int height) = 0;
-    virtual glm::ivec2 backbufferSize() const = 0;
-
-    virtual void setRenderTarget(const RenderTargetSetup& setup) = 0;
-    virtual void setViewport(int x, int y, int width, int height) = 0;
-    virtual void clear(bool color, const glm::vec4& value, bool depth, float depthValue) = 0;
-    virtual void draw(const DrawCall& call) = 0;
-    virtual void dispatch(ProgramHandle program, glm::ivec3 groups, const PropertyResolver& properties) = 0;
-    // A buffer bound at storage binding `index` for every later draw whose program declares a storage
-    // block there, until cleared or until the buffer is destroyed.
-    virtual void setRandomWriteTarget(int index, BufferHandle buffer) = 0;
-    virtual void clearRandomWriteTargets() = 0;
-    // Copies one whole texture level into another of the same size (formats must match in kind).
-    virtual void copyTexture(TextureHandle source, TextureHandle destination) = 0;
-
-    // RGBA8 pixels of the default target, rows bottom to top.
-    virtual std::vector<std::uint8_t> readBackbuffer() = 0;
-    virtual void present() = 0;
-    // Waits until the GPU has finished everything issued (benchmarks).
-    virtual void finish() = 0;
-    virtual const DeviceStats& stats() const = 0;
-
-    // GPU timing (the profiler): a ticket for the time, in nanoseconds, at which the GPU reaches this point
-    // of the work issued so far; 0 when the device keeps no GPU time. Reading hands the ticket back; without
-    // `wait` a time not taken yet reads as nothing and the ticket stays.
-    virtual std::uint32_t writeTimestamp() = 0;
-    virtual std::optional<std::uint64_t> readTimestamp(std::uint32_t ticket, bool wait) = 0;
+#define YINGLING_DEVICE_DECLARE(R, name, params, args, qualifier) virtual R name params qualifier = 0;
+    YINGLING_DEVICE_METHODS(YINGLING_DEVICE_DECLARE)
+#undef YINGLING_DEVICE_DECLARE
 };
 
-std::unique_ptr<Device> makeNullDevice();
+// Passes every call to another device; a test derives from it to change one answer or watch one call.
+class ForwardingDevice : public Device {
+public:
+    explicit ForwardingDevice(std::unique_ptr<Device> inner) : m_inner(std::move(inner)) {}
+#define YINGLING_DEVICE_FORWARD(R, name, params, args, qualifier) \
+    R name params qualifier override {                            \
+        return m_inner->name args;                                \
+    }
+    YINGLING_DEVICE_METHODS(YINGLING_DEVICE_FORWARD)
+#undef YINGLING_DEVICE_FORWARD
+
+protected:
+    Device& inner() const {
+        return *m_inner;
+    }
+
+private:
+    std::unique_ptr<Device> m_inner;
+};
+
+// A device that accepts everything and draws nothing, reporting `info` (type "Null", compute supported
+// and a 16384 texture limit unless given otherwise). Textures and buffers keep their sizes and buffers their
+// bytes, so readbacks answer with the right amount of data (zeros for textures).
+DeviceInfo nullDeviceInfo();
+std::unique_ptr<Device> makeNullDevice(DeviceInfo info = nullDeviceInfo());
 
 }  // namespace engine::render

@@ -37,7 +37,7 @@ Renderer::~Renderer() {
 }
 
 std::unique_ptr<Renderer> Renderer::createHeadless(int width, int height, std::string& error) {
-    auto device = gpu::createHeadlessDevice(error);
+    auto device = gpu::createHeadlessDevice(gpu::GlApi::Desktop, error);
     if (!device) return nullptr;
     return std::make_unique<Renderer>(std::move(device), width, height);
 }

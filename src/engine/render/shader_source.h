@@ -75,7 +75,6 @@ std::optional<ShaderFile> parseShaderFile(const std::string& path, const std::st
                                           std::string& error);
 std::optional<ShaderFile> loadShaderFile(const std::string& path, std::string& error);
 
-enum class GlslProfile { Desktop450, Es310 };
 enum class ShaderStage { Vertex, Fragment, Compute };
 
 // One stage's complete GLSL. `sources` receives the file of each #line source number, so a driver message

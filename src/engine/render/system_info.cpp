@@ -22,6 +22,9 @@ std::string SystemInfo::graphicsDeviceVersion() {
 std::string SystemInfo::graphicsDeviceName() {
     return render::activeDevice().info().renderer;
 }
+int SystemInfo::maxTextureSize() {
+    return render::activeDevice().info().maxTextureSize;
+}
 void SystemInfo::overrideComputeSupport(std::optional<bool> supported) {
     s_computeOverride = supported;
 }
