@@ -19,7 +19,8 @@ using engine::Vector2;
 // Icon 940..980 x 340..380 on it; Volume 440..840 x 520..560 (handle travel 460..820); Field 490..790 x
 // 155..205, three characters at most.
 constexpr const char* kScene = R"({"objects":[
-  {"name":"Canvas","components":[{"type":"RectTransform","size":[1280,720]}],"children":[
+  {"name":"Canvas","components":[{"type":"RectTransform","size":[1280,720]},
+    {"type":"EscapeKey","buttons":["Canvas/Under","Canvas/Go"]}],"children":[
     {"name":"Under","components":[{"type":"RectTransform","anchor":[0.25,0.5],"size":[100,50]},{"type":"Image"},
       {"type":"Button","onClick":[{"target":"Managers","component":"ProbeScript","handler":"Click"}]}]},
     {"name":"Panel","components":[{"type":"RectTransform","anchor":[0.25,0.5],"size":[200,200]},
@@ -240,7 +241,32 @@ TEST_F(GameControlsTest, EnterLeavesTheField) {
     EXPECT_EQ(field().text, "");
 }
 
-// The real scenes: Escape opens a level's settings panel through the shown button bound to QuitMain, and
+// Escape presses the first of the scene's EscapeKey buttons that is shown and interactable, once.
+TEST_F(GameControlsTest, EscapePressesTheFirstShownButtonTheSceneNames) {
+    struct Step {
+        const char* hide;     // an object to hide first, or empty
+        bool goInteractable;  // Go's interactable flag before the press
+        const char* pressed;  // the journal entry the press adds, or empty
+    };
+    const Step steps[] = {{"", true, "a.Click"}, {"Canvas/Under", true, "b.Click"}, {"", false, ""}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.pressed);
+        if (*step.hide) object(step.hide).setActive(false);
+        object("Canvas/Go").getComponent<engine::Button>()->interactable = step.goInteractable;
+        const std::size_t mark = journal().size();
+        m_controls.escape();
+        frame();
+        std::size_t clicks = 0;
+        for (const std::string& entry : since(mark))
+            if (entry.ends_with(".Click")) {
+                ++clicks;
+                EXPECT_EQ(entry, step.pressed);
+            }
+        EXPECT_EQ(clicks, *step.pressed ? 1u : 0u);
+    }
+}
+
+// The real scenes: Escape opens a level's settings panel through its settings button, and
 // the next Escape closes it again; on the title it closes the settings panel the settings button opened.
 struct EscapeCase {
     const char* scene;

@@ -14,6 +14,7 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "engine/ui/escape_key.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
@@ -31,6 +32,7 @@ void registerEngineComponents() {
     registerComponent<Button>("Button");
     registerComponent<Slider>("Slider");
     registerComponent<InputField>("InputField");
+    registerComponent<EscapeKey>("EscapeKey");
     registerComponent<AudioSource>("AudioSource");
     registerComponent<Animator>("Animator");
     registerComponent<PlayerController>("PlayerController");

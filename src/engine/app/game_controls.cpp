@@ -3,8 +3,13 @@
 #include "engine/app/host.h"
 #include "engine/core/scene.h"
 #include "engine/physics/player_controller.h"
+#include "engine/ui/escape_key.h"
 
 namespace engine {
+
+bool GameControls::playerPresent(const Scene& scene) {
+    return scene.findFirstObjectOfType<PlayerController>() != nullptr;
+}
 
 void GameControls::apply(Host& host, int width, int height) {
     const std::vector<Event> events = std::move(m_events);
@@ -12,7 +17,7 @@ void GameControls::apply(Host& host, int width, int height) {
     if (!host.engine().hasScene()) return;
     Scene& scene = host.engine().scene();
     const ui::TouchControls::Layout touchLayout = ui::TouchControls::layout(width, height);
-    const bool touchShown = ui::TouchControls::shownIn(scene);
+    const bool touchShown = playerPresent(scene);
     if (!touchShown) m_touch.releaseAll();
 
     bool jump = false;
@@ -49,12 +54,9 @@ void GameControls::apply(Host& host, int width, int height) {
                 m_ui.key(e.key);
                 break;
             case Kind::Escape:
-                // Leaving a field first, so the settings panel opens with nothing half typed into. An open
-                // settings panel is closed through its own button, as the person would close it.
+                // Leaving a field first, so the settings panel opens with nothing half typed into.
                 m_ui.key(ui::UiKey::Escape);
-                if (!ui::UiInput::pressShownButton(scene, "Re") &&
-                    !ui::UiInput::pressShownButton(scene, "OnSetQuit"))
-                    ui::UiInput::pressShownButton(scene, "QuitMain");
+                if (const EscapeKey* escape = scene.findFirstObjectOfType<EscapeKey>()) escape->press();
                 break;
             case Kind::Jump:
                 jump = jump || !m_ui.focused();

@@ -3,10 +3,9 @@
 // text) and is applied in the frame's input stage, in order: each pointer goes to the UI first (UiInput)
 // and to the touch controls only if the UI does not take it. Then the player gets one frame of controls:
 // the touch joystick and the walk keys walk, the jump button and the jump key jump, the look area and the
-// mouse look turn the view. Escape closes an open settings panel through its shown button bound
-// to "Re" (a level's) or "OnSetQuit" (the title's), and otherwise presses the shown button bound to
-// "QuitMain", which opens a level's settings panel. While a text field has the focus the keyboard types
-// instead of walking and jumping.
+// mouse look turn the view. Escape leaves a text field and presses what the scene's EscapeKey names (an
+// open panel's close button, else the button that opens the settings). While a text field has the focus
+// the keyboard types instead of walking and jumping.
 //
 // Positions are frame pixels, y down, of a frame `width` x `height` as apply is told.
 #include <string>
@@ -19,9 +18,13 @@
 namespace engine {
 
 class Host;
+class Scene;
 
 class GameControls {
 public:
+    // Whether a scene has a player to move, and so shows the touch controls.
+    static bool playerPresent(const Scene& scene);
+
     void pointerDown(int pointer, const Vector2& position) { push({Kind::Down, pointer, position}); }
     void pointerMove(int pointer, const Vector2& position) { push({Kind::Move, pointer, position}); }
     void pointerUp(int pointer, const Vector2& position) { push({Kind::Up, pointer, position}); }

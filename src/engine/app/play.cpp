@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/app/frame_pacer.h"
+#include "engine/app/game_controls.h"
 #include "engine/app/host.h"
 #include "engine/app/play_input.h"
 #include "engine/app/scenario.h"
@@ -62,7 +63,8 @@ int playInWindow(std::unique_ptr<gpu::WindowContext> window) {
     auto owned = render::Renderer::createWindowed(std::move(window), error);
     if (!owned) return playHeadless(error);
     render::Renderer& renderer = *owned;
-    ui::attachUserInterface(renderer, &input.controls().ui(), &input.controls().touch());
+    ui::attachUserInterface(renderer, &GameControls::playerPresent, &input.controls().ui(),
+                            &input.controls().touch());
     host.setRenderer(render::hostRenderer(std::move(owned)));
     host.setPhysics(createPhysics(host));
     host.setAudio(AudioDevice::open(host.engine()));

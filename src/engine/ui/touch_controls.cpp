@@ -1,7 +1,5 @@
 #include "engine/ui/touch_controls.h"
 
-#include "engine/core/scene.h"
-#include "engine/physics/player_controller.h"
 #include "engine/ui/ui_layout.h"
 
 namespace engine::ui {
@@ -23,10 +21,6 @@ TouchControls::Layout TouchControls::layout(int width, int height) {
     l.lookLeft = width * 0.5f;
     l.lookCenter = {width * 0.75f, height * 0.5f};
     return l;
-}
-
-bool TouchControls::shownIn(const Scene& scene) {
-    return scene.findFirstObjectOfType<PlayerController>() != nullptr;
 }
 
 bool TouchControls::pointerDown(const Layout& layout, int pointer, const Vector2& position) {

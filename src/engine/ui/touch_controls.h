@@ -1,17 +1,13 @@
 #pragma once
 // TouchControls: the on-screen controls of a phone game, usable by touch or mouse: a joystick bottom-left
 // that walks, a jump button bottom-right and a look area on the right half of the screen that turns the
-// view as a pointer drags across it. Shown in scenes with a player. Pointers reach them only when the UI
-// did not take them (UiInput), so a touch on a button never walks, jumps or turns.
+// view as a pointer drags across it. Shown where the app says there is a player. Pointers reach them only
+// when the UI did not take them (UiInput), so a touch on a button never walks, jumps or turns.
 //
 // Positions are frame pixels, y down; sizes follow the UI's canvas scale.
 #include <map>
 
 #include "engine/core/math.h"
-
-namespace engine {
-class Scene;
-}
 
 namespace engine::ui {
 
@@ -29,8 +25,6 @@ public:
         float scale = 1.0f;  // frame pixels per reference pixel
     };
     static Layout layout(int width, int height);
-    // Whether a scene shows the controls: it has a player to move.
-    static bool shownIn(const Scene& scene);
 
     static constexpr float kLookDegreesPerReferencePixel = 0.25f;
 

@@ -172,7 +172,7 @@ void UiRenderer::draw(int width, int height) {
     ImGui::NewFrame();
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
     // Under the scene's UI: a panel that opens covers the controls.
-    if (TouchControls::shownIn(scene)) drawTouchControls(list, width, height);
+    if (m_touchShown && m_touchShown(scene)) drawTouchControls(list, width, height);
     const GameObject* hovered = m_input ? m_input->hovered(layout) : nullptr;
     for (const UiElement& e : layout.elements()) drawElement(list, e, layout.scale(), hovered);
     drawProfileOverlay(list, m_fonts, width, height);
@@ -311,9 +311,11 @@ void UiRenderer::drawTouchControls(ImDrawList& list, int width, int height) {
     }
 }
 
-void attachUserInterface(render::Renderer& renderer, const UiInput* input, const TouchControls* controls) {
+void attachUserInterface(render::Renderer& renderer, std::function<bool(const Scene&)> touchControlsShown,
+                         const UiInput* input, const TouchControls* controls) {
     auto ui = std::make_shared<UiRenderer>();
     ui->setInput(input, controls);
+    ui->setTouchControlsShown(std::move(touchControlsShown));
     renderer.setOverlay([ui](int width, int height) { ui->draw(width, height); });
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// UiRenderer: draws the current scene's shown widgets, and the touch controls where there is a player,
-// through Dear ImGui over the rendered frame. Glyphs come from the texts the scene holds, whether shown
-// or not, plus whatever scripts set at run time: a text with a glyph not yet baked rebuilds the atlas
+// UiRenderer: draws the current scene's shown widgets, and the touch controls where the app says there is a
+// player, through Dear ImGui over the rendered frame. Glyphs come from the texts the scene holds, whether
+// shown or not, plus whatever scripts set at run time: a text with a glyph not yet baked rebuilds the atlas
 // before the frame draws it.
 //
 // Lives inside the renderer's overlay, with the GL context current for its whole life.
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,7 +18,8 @@ struct ImDrawList;
 
 namespace engine {
 class GameObject;
-}
+class Scene;
+}  // namespace engine
 namespace engine::render {
 class Renderer;
 }
@@ -42,6 +44,9 @@ public:
         m_input = input;
         m_controls = controls;
     }
+    // Whether a frame of a scene shows the touch controls (the app's answer: it has a player to move);
+    // without an answer they are never drawn.
+    void setTouchControlsShown(std::function<bool(const Scene&)> shown) { m_touchShown = std::move(shown); }
 
     // Draws into the bound target, `width` x `height` pixels.
     void draw(int width, int height);
@@ -62,11 +67,13 @@ private:
     gpu::ImGuiGl m_gl;
     const UiInput* m_input = nullptr;
     const TouchControls* m_controls = nullptr;
+    std::function<bool(const Scene&)> m_touchShown;
     std::set<std::string> m_unknownPictures;
 };
 
-// Draws the UI over every frame of `renderer` from now on.
-void attachUserInterface(render::Renderer& renderer, const UiInput* input = nullptr,
-                         const TouchControls* controls = nullptr);
+// Draws the UI over every frame of `renderer` from now on, the touch controls where `touchControlsShown`
+// says so.
+void attachUserInterface(render::Renderer& renderer, std::function<bool(const Scene&)> touchControlsShown,
+                         const UiInput* input = nullptr, const TouchControls* controls = nullptr);
 
 }  // namespace engine::ui
