@@ -1,9 +1,14 @@
 // The frame's linear colours encoded as sRGB for the display (and for pictures).
+//
+// With POST_PROCESS (a scene with post-processing) the frame is exposed, its bloom exchanged for the light
+// above the threshold, tone-mapped by a filmic shoulder instead of clipped, and dithered before the 8-bit
+// quantisation. Without it the colours are clamped to 0..1, exactly as they were lit.
 shader Hidden/FinalEncode
 pass Encode
 cull off
 ztest always
 zwrite off
+multi_compile _ POST_PROCESS
 glsl
 #include "engine.glsl"
 VARYING vec2 v_uv;
@@ -15,10 +20,24 @@ void main() {
 #endif
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
+#ifdef POST_PROCESS
+#include "post_processing.glsl"
+uniform sampler2D _BloomTex;
+uniform float _Exposure;
+uniform float _BloomIntensity;
+uniform float _BloomThreshold;
+uniform float _BloomKnee;
+#endif
 layout(location = 0) out vec4 o_Color;
 void main() {
-    vec3 c = clamp(texture(_MainTex, v_uv).rgb, 0.0, 1.0);
-    o_Color = vec4(linearToGamma(c), 1.0);
+    vec3 c = texture(_MainTex, v_uv).rgb;
+#ifdef POST_PROCESS
+    c += _BloomIntensity * (textureLod(_BloomTex, v_uv, 0.0).rgb - bloomBright(c, _BloomThreshold, _BloomKnee));
+    vec3 g = linearToGamma(filmicToneMap(c * _Exposure)) + ditherNoise(gl_FragCoord.xy);
+    o_Color = vec4(clamp(g, 0.0, 1.0), 1.0);
+#else
+    o_Color = vec4(linearToGamma(clamp(c, 0.0, 1.0)), 1.0);
+#endif
 }
 #endif
 endglsl

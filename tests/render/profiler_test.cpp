@@ -66,8 +66,9 @@ TEST_F(ProfilerTest, StagesComeInFrameOrderAndAddUpToTheFrame) {
     ASSERT_EQ(report.frames, 3);
 
     // The stages this scene runs, in the order the table lists them (UI only with an overlay attached).
-    const std::vector<std::string> expected = {
-        "Shadow maps", "G-buffer", "Deferred lighting", "Sky", "Transparent", "Present", "Other"};
+    const std::vector<std::string> expected = {"Shadow maps", "G-buffer",    "Deferred lighting",
+                                               "Sky",         "Transparent", "Post-processing",
+                                               "Present",     "Other"};
     std::vector<std::string> seen = stages(report);
     std::erase(seen, "UI");
     EXPECT_EQ(seen, expected);

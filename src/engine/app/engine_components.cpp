@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/post_processing.h"
 #include "engine/render/render_settings.h"
 #include "engine/ui/escape_key.h"
 #include "engine/ui/widgets.h"
@@ -26,6 +27,7 @@ void registerEngineComponents() {
     registerComponent<MeshFilter>("MeshFilter");
     registerComponent<MeshRenderer>("MeshRenderer");
     registerComponent<RenderSettings>("RenderSettings");
+    registerComponent<PostProcessing>("PostProcessing");
     registerComponent<RectTransform>("RectTransform");
     registerComponent<Label>("Label");
     registerComponent<Image>("Image");

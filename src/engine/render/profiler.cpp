@@ -70,7 +70,7 @@ int FrameProfiler::stageId(std::string_view name) {
         for (std::string_view s :
              {stage::kShadowMaps, stage::kGBuffer, stage::kLighting, stage::kAreaTubeLights,
               stage::kFogInject, stage::kFogScatter, stage::kFogApply, stage::kSky, stage::kTransparent,
-              stage::kUi, stage::kPresent, stage::kOther})
+              stage::kPostProcessing, stage::kUi, stage::kPresent, stage::kOther})
             m_stages.emplace_back(s);
     for (std::size_t i = 0; i < m_stages.size(); ++i)
         if (m_stages[i] == name) return static_cast<int>(i);

@@ -26,6 +26,7 @@ inline constexpr std::string_view kFogScatter = "Fog scatter";
 inline constexpr std::string_view kFogApply = "Fog apply";
 inline constexpr std::string_view kSky = "Sky";
 inline constexpr std::string_view kTransparent = "Transparent";
+inline constexpr std::string_view kPostProcessing = "Post-processing";
 inline constexpr std::string_view kUi = "UI";
 inline constexpr std::string_view kPresent = "Present";
 inline constexpr std::string_view kOther = "Other";

@@ -8,7 +8,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/device_access.h"
 #include "engine/render/frame_state.h"
-#include "engine/render/material.h"
+#include "engine/render/post_processing.h"
 #include "engine/render/profiler.h"
 #include "engine/render/stb.h"
 #include "engine/render/texture.h"
@@ -92,14 +92,9 @@ void Renderer::renderEmptyFrame() {
 }
 
 void Renderer::encodeAndPresent() {
-    static Material* encode = [] {
-        Shader* shader = Shader::find("Hidden/FinalEncode");
-        if (!shader) Log::error("Missing shader Hidden/FinalEncode: frames stay black");
-        return shader ? new Material(shader) : nullptr;  // process lifetime
-    }();
     {
-        const ProfileScope profile(stage::kPresent);
-        if (encode) blitToDefaultTarget(m_frame.get(), *encode);
+        const ProfileScope profile(stage::kPostProcessing);
+        encodeFrame(*m_frame);
     }
     if (m_overlay) {
         const ProfileScope profile(stage::kUi);

@@ -1,7 +1,7 @@
 #pragma once
 // Renderer: the GPU side of a running game. It owns the device, renders every enabled camera of the current
-// scene by depth into a linear frame, encodes it as sRGB into the device's default target, draws the
-// overlay (UI) on top and advances the rendered-frame count once per frame. Pictures come from the last
+// scene by depth into a linear frame, encodes it into the device's default target (post_processing.h), draws
+// the overlay (UI) on top and advances the rendered-frame count once per frame. Pictures come from the last
 // frame shown.
 //
 // One Renderer at a time; while it lives its device is the one every render object uses.

@@ -1,0 +1,133 @@
+#include "engine/render/post_processing.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/frame_state.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+
+void PostProcessing::describe(Describe<PostProcessing>& d) {
+    d.field("exposure", &PostProcessing::exposure).min(0);
+    d.field("bloomThreshold", &PostProcessing::bloomThreshold).min(0);
+    d.field("bloomKnee", &PostProcessing::bloomKnee).min(0);
+    d.field("bloomIntensity", &PostProcessing::bloomIntensity).min(0).max(1);
+    d.field("bloomScatter", &PostProcessing::bloomScatter).min(0).max(1);
+}
+
+PostProcessing* PostProcessing::current() {
+    if (!Engine::exists() || !Engine::current().hasScene()) return nullptr;
+    return Engine::current().scene().findFirstObjectOfType<PostProcessing>();
+}
+
+BloomSettings PostProcessing::bloom() const {
+    return {bloomThreshold, bloomKnee, bloomIntensity, bloomScatter};
+}
+
+namespace render {
+
+namespace {
+
+// Half size down to this many levels: the widest spreads a light over about a tenth of a 720p picture.
+constexpr int kBloomLevels = 6;
+
+Material* loadMaterial(const char* shaderName, const char* consequence) {
+    Shader* shader = Shader::find(shaderName);
+    if (!shader) Log::error(std::string("Missing shader ") + shaderName + ": " + consequence);
+    return shader ? new Material(shader) : nullptr;  // process lifetime
+}
+
+Material* bloomMaterial() {
+    static Material* material = loadMaterial("Hidden/Bloom", "frames have no bloom");
+    return material;
+}
+
+RenderTexture* bloomTarget(int width, int height) {
+    RenderTexture* t =
+        RenderTexture::getTemporary(std::max(1, width), std::max(1, height), 0, TextureFormat::RGBA16F);
+    if (t) {
+        t->setName("Bloom level");
+        t->setFilterMode(FilterMode::Bilinear);
+        t->setWrapMode(WrapMode::Clamp);
+    }
+    return t;
+}
+
+}  // namespace
+
+RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) {
+    Material* material = bloomMaterial();
+    if (!material || settings.intensity <= 0.0f) return nullptr;
+    material->setFloat("_BloomThreshold", settings.threshold);
+    material->setFloat("_BloomKnee", settings.knee);
+    material->setFloat("_BloomScatter", settings.scatter);
+
+    std::vector<RenderTexture*> lent;
+    auto lend = [&](int width, int height) {
+        RenderTexture* t = bloomTarget(width, height);
+        if (t) lent.push_back(t);
+        return t;
+    };
+    auto keepOnly = [&](RenderTexture* kept) {
+        for (RenderTexture* t : lent)
+            if (t != kept) RenderTexture::releaseTemporary(t);
+        return kept;
+    };
+
+    std::vector<RenderTexture*> down;
+    for (int w = frame.width() / 2, h = frame.height() / 2;
+         static_cast<int>(down.size()) < kBloomLevels && w >= 2 && h >= 2; w /= 2, h /= 2) {
+        RenderTexture* level = lend(w, h);
+        if (!level) return keepOnly(nullptr);
+        down.push_back(level);
+    }
+    if (down.empty()) return nullptr;
+
+    blit(&frame, down[0], material, material->findPass("Prefilter"));
+    for (std::size_t i = 1; i < down.size(); ++i)
+        blit(down[i - 1], down[i], material, material->findPass("Downsample"));
+
+    // Gathered from the smallest level up, each level blended over the wider spread below it.
+    RenderTexture* wide = down.back();
+    for (std::size_t i = down.size() - 1; i-- > 0;) {
+        RenderTexture* gathered = lend(down[i]->width(), down[i]->height());
+        if (!gathered) return keepOnly(nullptr);
+        material->setTexture("_BloomLevel", down[i]);
+        blit(wide, gathered, material, material->findPass("Upsample"));
+        wide = gathered;
+    }
+    material->properties().remove(propertyId("_BloomLevel"));
+    return keepOnly(wide);
+}
+
+void encodeFrame(RenderTexture& frame) {
+    static Material* encode = loadMaterial("Hidden/FinalEncode", "frames stay black");
+    if (!encode) return;
+    const PostProcessing* post = PostProcessing::current();
+    RenderTexture* bloom = nullptr;
+    if (post) {
+        const BloomSettings settings = post->bloom();
+        bloom = renderBloom(frame, settings);
+        encode->enableKeyword("POST_PROCESS");
+        encode->setFloat("_Exposure", post->exposure);
+        encode->setFloat("_BloomIntensity", bloom ? settings.intensity : 0.0f);
+        encode->setFloat("_BloomThreshold", settings.threshold);
+        encode->setFloat("_BloomKnee", settings.knee);
+        encode->setTexture("_BloomTex", bloom ? static_cast<Texture*>(bloom) : Texture2D::black());
+    } else {
+        encode->disableKeyword("POST_PROCESS");
+    }
+    blitToDefaultTarget(&frame, *encode);
+    if (bloom) {
+        encode->properties().remove(propertyId("_BloomTex"));
+        RenderTexture::releaseTemporary(bloom);
+    }
+}
+
+}  // namespace render
+
+}  // namespace engine

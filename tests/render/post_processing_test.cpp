@@ -1,0 +1,196 @@
+// The frame's post-processing on llvmpipe: the filmic tone curve, the dither and the bloom, against values
+// derived by hand.
+//
+// The curve: f(x) = x up to 0.6, then 0.6 + 0.4 (1 - exp(-(x - 0.6) / 0.4)). A colour is mapped by
+// 0.75 c f(m) / m + 0.25 f(c), m its brightest channel, so a grey maps to f itself.
+#include <cmath>
+
+#include "engine/render/graphics.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/post_processing.h"
+#include "engine/render/texture.h"
+#include "render_fixture.h"
+
+namespace yingling_test {
+namespace {
+
+using namespace engine;
+
+float shoulder(float x) {
+    return x <= 0.6f ? x : 0.6f + 0.4f * (1.0f - std::exp(-(x - 0.6f) / 0.4f));
+}
+
+class PostProcessingTest : public RenderTest {
+protected:
+    // A camera facing an emissive quad that fills the middle of the frame, with no light and no ambient:
+    // the frame holds the emission exactly.
+    void addEmissiveQuad(const Color& emission) {
+        addCamera({0, 0, 0});
+        GameObject& object = scene().createObject("Quad");
+        object.transform().setPosition({0, 0, 2});
+        object.addComponent<MeshFilter>().setSharedMesh(Mesh::primitive(PrimitiveType::Quad));
+        m_material = std::make_unique<Material>(Shader::find("Standard"));
+        m_material->setColor("_Color", Color(0, 0, 0, 1));
+        m_material->setColor("_SpecColor", Color(0.0f));
+        m_material->setColor("_EmissionColor", emission);
+        object.addComponent<MeshRenderer>().setSharedMaterial(m_material.get());
+    }
+    PostProcessing& addPostProcessing(float exposure, float bloomIntensity) {
+        auto& post = scene().createObject("Post").addComponent<PostProcessing>();
+        post.exposure = exposure;
+        post.bloomIntensity = bloomIntensity;
+        return post;
+    }
+
+    std::unique_ptr<Material> m_material;
+};
+
+struct ToneCase {
+    const char* name;
+    float value;     // grey emission, linear
+    float exposure;  // of the PostProcessing
+    float mapped;    // f(value * exposure), by hand
+};
+
+class ToneCurve : public PostProcessingTest, public ::testing::WithParamInterface<ToneCase> {};
+
+TEST_P(ToneCurve, GreyMapsToTheCurvesValue) {
+    const ToneCase& c = GetParam();
+    addEmissiveQuad({c.value, c.value, c.value, 1});
+    addPostProcessing(c.exposure, 0.0f);
+    ASSERT_NEAR(shoulder(c.value * c.exposure), c.mapped, 1e-4f);
+    const glm::ivec4 p = renderAndRead(16, 16);
+    // The dither moves a pixel by at most one level.
+    EXPECT_NEAR(p.r, srgbByte(c.mapped), 1);
+    EXPECT_NEAR(p.g, srgbByte(c.mapped), 1);
+    EXPECT_NEAR(p.b, srgbByte(c.mapped), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownValues, ToneCurve,
+                         ::testing::Values(ToneCase{"DarkToneUnchanged", 0.25f, 1.0f, 0.25f},
+                                           ToneCase{"ShoulderStartUnchanged", 0.6f, 1.0f, 0.6f},
+                                           // 0.6 + 0.4 (1 - e^-1)
+                                           ToneCase{"OneRollsOff", 1.0f, 1.0f, 0.852848f},
+                                           // 0.6 + 0.4 (1 - e^-3.5)
+                                           ToneCase{"TwoNearlyWhite", 2.0f, 1.0f, 0.987921f},
+                                           ToneCase{"ExposureScalesFirst", 0.5f, 2.0f, 0.852848f},
+                                           ToneCase{"FarAboveOneIsWhite", 8.0f, 1.0f, 1.0f}),
+                         [](const ::testing::TestParamInfo<ToneCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(PostProcessingTest, BrightColourKeepsItsHueWhereClippingBleachesIt) {
+    // (2, 0.5, 0.25): m = 2, f(2) = 0.987921, so
+    //   r = 0.75 * 2 * f(2) / 2 + 0.25 * f(2)           = 0.987921
+    //   g = 0.75 * 0.5 * f(2) / 2 + 0.25 * 0.5          = 0.310236
+    //   b = 0.75 * 0.25 * f(2) / 2 + 0.25 * 0.25        = 0.155118
+    addEmissiveQuad({2.0f, 0.5f, 0.25f, 1});
+    PostProcessing& post = addPostProcessing(1.0f, 0.0f);
+    const glm::ivec4 mapped = renderAndRead(16, 16);
+    EXPECT_NEAR(mapped.r, srgbByte(0.987921f), 1);
+    EXPECT_NEAR(mapped.g, srgbByte(0.310236f), 1);
+    EXPECT_NEAR(mapped.b, srgbByte(0.155118f), 1);
+    // Without post-processing the same light is clipped channel by channel.
+    post.setEnabled(false);
+    const glm::ivec4 clipped = renderAndRead(16, 16);
+    EXPECT_EQ(clipped, glm::ivec4(255, srgbByte(0.5f), srgbByte(0.25f), 255));
+}
+
+TEST_F(PostProcessingTest, DitherAveragesToTheValueBetweenTwoLevels) {
+    // A flat grey half-way between the levels 100 and 101: quantised plainly every pixel would land on one
+    // of them (a band); dithered, the picture holds both and their mean is the grey itself.
+    const float between = 100.5f / 255.0f;
+    const float linear = std::pow((between + 0.055f) / 1.055f, 2.4f);
+    addCamera({0, 0, 0}, {0, 0, 0}, {between, between, between, 1});
+    addPostProcessing(1.0f, 0.0f);
+    renderer().renderFrame();
+    ASSERT_LT(linear, 0.6f);  // below the shoulder: the curve leaves it alone
+    const std::vector<std::uint8_t> frame = renderer().readFrame();
+    double sum = 0;
+    int low = 0, high = 0;
+    for (std::size_t i = 0; i < frame.size(); i += 4) {
+        sum += frame[i];
+        low += frame[i] == 100;
+        high += frame[i] == 101;
+    }
+    const double pixels = double(frame.size() / 4);
+    EXPECT_EQ(low + high, int(pixels)) << "every pixel within half a level and a level of noise";
+    EXPECT_GT(low, int(pixels) / 4);
+    EXPECT_GT(high, int(pixels) / 4);
+    EXPECT_NEAR(sum / pixels, 100.5, 0.1);
+}
+
+// A 64 x 64 frame, black but for a 4 x 4 spot of `value` in the middle.
+class BloomTest : public PostProcessingTest {
+protected:
+    static constexpr int kFrame = 64;
+    void fillFrame(float value) {
+        Texture2D source(kFrame, kFrame, TextureFormat::RGBA16F, false, true);
+        source.setFilterMode(FilterMode::Point);
+        std::vector<Color> pixels(kFrame * kFrame, Color(0, 0, 0, 1));
+        for (int y = 30; y < 34; ++y)
+            for (int x = 30; x < 34; ++x) pixels[y * kFrame + x] = Color(value, value, value, 1);
+        source.setPixels(pixels);
+        source.apply();
+        Graphics::blit(&source, &m_frame, nullptr);
+    }
+    static double mean(const std::vector<Color>& texels) {
+        double sum = 0;
+        for (const Color& c : texels) sum += c.r;
+        return sum / double(texels.size());
+    }
+    RenderTexture m_frame{kFrame, kFrame, 0, TextureFormat::RGBA16F};
+    BloomSettings m_settings{1.0f, 0.5f, 1.0f, 0.7f};
+};
+
+TEST_F(BloomTest, SpreadHoldsExactlyTheLightAboveTheThreshold) {
+    // Spot 8 over threshold 1: each spot texel gives 8 * (8 - 1) / 8 = 7, so 16 * 7 = 112 over the 4096
+    // texels of the frame, a mean of 0.02734. The spread, at half size, has that same mean.
+    fillFrame(8.0f);
+    RenderTexture* bloom = render::renderBloom(m_frame, m_settings);
+    ASSERT_NE(bloom, nullptr);
+    EXPECT_EQ(bloom->width(), kFrame / 2);
+    const std::vector<Color> texels = bloom->readPixels();
+    EXPECT_NEAR(mean(texels), 112.0 / 4096.0, 0.01 * 112.0 / 4096.0);
+    // It glows: light reaches far from the spot (at half size, texels 15..16), falling off with distance.
+    const auto at = [&](int x) { return texels[16 * (kFrame / 2) + x].r; };
+    EXPECT_GT(at(16), at(20));
+    EXPECT_GT(at(20), at(26));
+    EXPECT_GT(at(26), 0.0f);
+    RenderTexture::releaseTemporary(bloom);
+}
+
+TEST_F(BloomTest, LightBelowTheKneeDoesNotBloom) {
+    // 0.5 is at threshold - knee: nothing of it is above, however much of the frame it fills.
+    fillFrame(0.5f);
+    RenderTexture* bloom = render::renderBloom(m_frame, m_settings);
+    ASSERT_NE(bloom, nullptr);
+    for (const Color& c : bloom->readPixels()) ASSERT_EQ(c.r, 0.0f);
+    RenderTexture::releaseTemporary(bloom);
+}
+
+TEST_F(BloomTest, NoIntensityNoBloom) {
+    fillFrame(8.0f);
+    m_settings.intensity = 0.0f;
+    EXPECT_EQ(render::renderBloom(m_frame, m_settings), nullptr);
+}
+
+TEST_F(PostProcessingTest, BloomDimsABrightCoreAndLightsItsSurroundings) {
+    // A quad of 4 at the middle of a black frame, exposure low enough (1/16) that the whole picture stays
+    // below the shoulder. Bloom takes half the light above the threshold from the quad and spreads it, so
+    // the quad darkens and the black beside it lights up.
+    addEmissiveQuad({4, 4, 4, 1});
+    PostProcessing& post = addPostProcessing(1.0f / 16.0f, 0.0f);
+    renderer().renderFrame();
+    const glm::ivec4 plainCore = pixel(16, 16), plainBeside = pixel(16, 2);
+    EXPECT_NEAR(plainCore.r, srgbByte(0.25f), 1);
+    EXPECT_LE(plainBeside.r, 1);
+    post.bloomIntensity = 0.5f;
+    renderer().renderFrame();
+    EXPECT_LT(pixel(16, 16).r, plainCore.r - 5);
+    EXPECT_GT(pixel(16, 2).r, plainBeside.r + 5);
+}
+
+}  // namespace
+}  // namespace yingling_test
