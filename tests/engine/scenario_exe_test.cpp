@@ -3,7 +3,9 @@
 // engine widgets only, so it does not depend on the game's scenes.
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -182,6 +184,113 @@ TEST_F(Executable, HelpPrintsTheUsageAndExitsZero) {
         EXPECT_NE(r.out.find("--screenshots DIR"), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
     }
+}
+
+// A copy of the game's data root, to break one part of it.
+std::string copyOfTheGameData(const TempDir& root) {
+    namespace fs = std::filesystem;
+    const fs::path game = fs::path(root.path()) / "game";
+    fs::create_directories(game);
+    for (const char* dir : {"scenes", "shaders", "assets"})
+        fs::copy(fs::path(YINGLING_SOURCE_DIR) / dir, game / dir, fs::copy_options::recursive);
+    return game.string();
+}
+
+// A run that did nothing, or wrote nothing, does not pass.
+struct UnrunCase {
+    const char* name;
+    const char* arguments;  // ROOT is the fixture's data root, GAME a copy of the game's own
+    int status;
+    const char* message;  // in stderr; ROOT and GAME as above
+};
+
+class UnrunScenario : public Executable, public ::testing::WithParamInterface<UnrunCase> {};
+
+TEST_P(UnrunScenario, ExitsWithAReason) {
+    const UnrunCase& row = GetParam();
+    m_root.write("frames.txt", "frames 1\n");
+    m_root.write("shot.txt", "frames 1\nscreenshot /dev/full\n");
+    std::filesystem::create_directories(path("folder.txt"));
+    std::string arguments = row.arguments, message = row.message;
+    std::string game;
+    if (arguments.find("GAME") != std::string::npos) game = copyOfTheGameData(m_root);
+    auto expand = [&](std::string& text) {
+        for (const char* name : {"ROOT", "GAME"})
+            for (size_t at; (at = text.find(name)) != std::string::npos;)
+                text.replace(at, 4, name[0] == 'R' ? m_root.path() : game);
+    };
+    expand(arguments);
+    expand(message);
+    if (const char* broken = std::strchr(row.name, '_'))
+        std::filesystem::remove(game + "/shaders/" + (broken + 1));
+    const Result r = run(arguments);
+    if (r.status == 3) GTEST_SKIP() << "no GPU context: " << r.err;
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnrunScenario,
+    ::testing::Values(
+        UnrunCase{"ScenarioIsADirectory", "--scenario ROOT/folder.txt --data ROOT", 2,
+                  "yingling: cannot read the scenario ROOT/folder.txt: is a directory"},
+        UnrunCase{"ScenarioIsMissing", "--scenario ROOT/none.txt --data ROOT", 2,
+                  "yingling: cannot read the scenario ROOT/none.txt: No such file or directory"},
+        UnrunCase{"DataRootIsMissing", "--scenario ROOT/frames.txt --data ROOT/nowhere", 2,
+                  "yingling: --data ROOT/nowhere: no such directory"},
+        UnrunCase{"DataRootIsAFile", "--scenario ROOT/frames.txt --data ROOT/frames.txt", 2,
+                  "yingling: --data ROOT/frames.txt: not a directory"},
+        UnrunCase{"DataRootHasNoScenes", "--scenario ROOT/frames.txt --data ROOT/folder.txt", 2,
+                  "no scenes/ folder in it"},
+        UnrunCase{"ScreenshotOnAFullDisk", "--scenario ROOT/shot.txt --data GAME --render", 1,
+                  "ROOT/shot.txt:2: expected a picture written to /dev/full, got a failure"},
+        UnrunCase{"Missing_final_encode.shader", "--scenario ROOT/frames.txt --data GAME --render", 1,
+                  "yingling: cannot render the pictures of ROOT/frames.txt: the engine's shaders "
+                  "Hidden/FinalEncode could not be built"},
+        UnrunCase{"Missing_blit.shader", "--scenario ROOT/frames.txt --data GAME --render", 1,
+                  "Hidden/BlitCopy could not be built"},
+        UnrunCase{"Missing_include/engine.glsl", "--scenario ROOT/frames.txt --data GAME --render", 1,
+                  "the engine's shaders Hidden/FinalEncode, Hidden/BlitCopy could not be built"}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+// The first scene that does not load says why, not only that it did not.
+TEST_F(Executable, ABootFailureSaysWhy) {
+    std::filesystem::remove(path("scenes/Start.json"));
+    m_root.write("frames.txt", "frames 1\n");
+    const Result r = run("--scenario " + quoted(path("frames.txt")) + " --data " + quoted(m_root.path()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("yingling: the game cannot start, so " + path("frames.txt") +
+                         " does not run: Scene 'Start' couldn't be loaded: " + m_root.path() +
+                         "/scenes/Start.json: No such file or directory\n"),
+              std::string::npos)
+        << r.err;
+}
+
+// A data root that holds only the game's data plays the story of the tree the program was built from.
+TEST_F(Executable, AutoplayOfADataRootWithoutScenariosPlaysTheBuiltInStory) {
+    const std::string game = copyOfTheGameData(m_root);
+    const Result r = run("--autoplay --data " + quoted(game));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("step 1: "), std::string::npos) << r.out;
+}
+
+// One fault in every frame: stderr has its line once and then the count, not a line a frame.
+TEST_F(Executable, AFaultInEveryFrameIsWrittenOnceWithItsCount) {
+    m_root.write("scenes/Start.json", R"({"objects":[{"name":"A","components":[{"type":"Cheat"}]}]})");
+    m_root.write("frames.txt", "frames 1000\n");
+    const Result r = run("--scenario " + quoted(path("frames.txt")) + " --data " + quoted(m_root.path()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);)
+        if (line.find("CheatInput") != std::string::npos) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[1], "[error] (repeated 999 more times) " + lines[0].substr(8));
 }
 
 TEST_F(Executable, BadCommandLineExitsTwo) {

@@ -305,35 +305,69 @@ TEST_P(MalformedLine, IsReportedWithItsLineBeforeAnythingRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MalformedLine,
-    ::testing::Values(MalformedCase{"jump 3", "unknown command 'jump'"},
-                      MalformedCase{"expect smell roses", "unknown command 'expect smell'"},
-                      MalformedCase{"frames", "'frames' takes 1 argument(s), got 0"},
-                      MalformedCase{"frames ten", "bad frame count 'ten'"},
-                      MalformedCase{"frames -1", "bad frame count '-1'"},
-                      MalformedCase{"dt 0", "bad frame time '0'"},
-                      MalformedCase{"dt nan", "bad frame time 'nan'"},
-                      MalformedCase{"wait -1", "bad number of seconds '-1'"},
-                      MalformedCase{"wait 1e30", "bad number of seconds '1e30'"},
-                      MalformedCase{"slide ProbeScript.slider loud", "bad number 'loud'"},
-                      MalformedCase{"place 1 2", "'place' takes 3 argument(s), got 2"},
-                      MalformedCase{"place 1 2 z", "bad number 'z'"},
-                      // Numbers become floats: one a float cannot hold is malformed, not a crash later.
-                      MalformedCase{"place 0 1e300 0", "bad number '1e300'"},
-                      MalformedCase{"slide ProbeScript.slider -1e39", "bad number '-1e39'"},
-                      MalformedCase{"goto ProbeScript.target 0 0 4e38", "bad number '4e38'"},
-                      MalformedCase{"dt 1e-50", "bad frame time '1e-50'"},
-                      MalformedCase{"expect field Probe#x.tag 1", "bad address 'Probe#x.tag'"},
-                      MalformedCase{"type .input x", "bad address '.input'"},
-                      MalformedCase{"click ProbeScript.buttons one", "bad element index 'one'"},
-                      MalformedCase{"goto ProbeScript.target 1 2",
-                                    "expected an address and an optional offset dx dy dz"},
-                      MalformedCase{"physics maybe", "expected on or off"},
-                      MalformedCase{"expect shown ProbeScript.input yes", "expected true or false"},
-                      MalformedCase{"expect logs many tick", "bad count 'many'"},
-                      MalformedCase{"press Click", "expected Class.Handler"},
-                      MalformedCase{"expect static counter 0", "expected Class.Static"},
-                      MalformedCase{"load", "'load' takes 1 argument(s), got 0"}),
+    ::testing::Values(
+        MalformedCase{"jump 3", "unknown command 'jump'"},
+        MalformedCase{"expect smell roses", "unknown command 'expect smell'"},
+        MalformedCase{"frames", "'frames' takes 1 argument(s), got 0"},
+        MalformedCase{"frames ten", "bad frame count 'ten'"},
+        MalformedCase{"frames -1", "bad frame count '-1'"}, MalformedCase{"dt 0", "bad frame time '0'"},
+        MalformedCase{"dt nan", "bad frame time 'nan'"},
+        MalformedCase{"wait -1", "bad number of seconds '-1'"},
+        MalformedCase{"wait 1e30", "bad number of seconds '1e30'"},
+        MalformedCase{"slide ProbeScript.slider loud", "bad number 'loud'"},
+        MalformedCase{"place 1 2", "'place' takes 3 argument(s), got 2"},
+        MalformedCase{"place 1 2 z", "bad number 'z'"},
+        // Numbers become floats: one a float cannot hold is malformed, not a crash later.
+        MalformedCase{"place 0 1e300 0", "bad number '1e300'"},
+        MalformedCase{"slide ProbeScript.slider -1e39", "bad number '-1e39'"},
+        MalformedCase{"goto ProbeScript.target 0 0 4e38", "bad number '4e38'"},
+        MalformedCase{"dt 1e-50", "bad frame time '1e-50'"},
+        MalformedCase{"expect field Probe#x.tag 1", "bad address 'Probe#x.tag'"},
+        MalformedCase{"type .input x", "bad address '.input'"},
+        MalformedCase{"click ProbeScript.buttons one", "bad element index 'one'"},
+        MalformedCase{"goto ProbeScript.target 1 2", "expected an address and an optional offset dx dy dz"},
+        MalformedCase{"physics maybe", "expected on or off"},
+        MalformedCase{"expect shown ProbeScript.input yes", "expected true or false"},
+        MalformedCase{"expect logs many tick", "bad count 'many'"},
+        MalformedCase{"press Click", "expected Class.Handler"},
+        MalformedCase{"expect static counter 0", "expected Class.Static"},
+        MalformedCase{"load", "'load' takes 1 argument(s), got 0"},
+        // A line runs at most a million frames: more is a typo that would hang the run.
+        MalformedCase{"frames 1000000000",
+                      "'frames 1000000000' is 1000000000 frames, more than the 1000000 a line may run"},
+        MalformedCase{"wait 1e7", "'wait 1e7' is 600000000 frames, more than the 1000000 a line may run"}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return testnames::caseName(info.param.line); });
+
+// A wait is sized at the frame time the lines before it set, so a tiny frame time makes a short wait
+// too long to run; the frame time of a later line does not count.
+struct WaitCase {
+    const char* name;
+    const char* source;
+    int badLine;  // 0: the file is fine
+    const char* message;
+};
+
+class WaitLength : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitLength, IsCountedAtTheFrameTimeBeforeIt) {
+    const WaitCase& row = GetParam();
+    Scenario scenario;
+    std::string error;
+    EXPECT_EQ(scenario.parse("t.txt", row.source, error), row.badLine == 0) << error;
+    if (row.badLine) {
+        EXPECT_EQ(error, "t.txt:" + std::to_string(row.badLine) + ": " + row.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WaitLength,
+    ::testing::Values(WaitCase{"TinyFrameTime", "dt 1e-30\nwait 1000\n", 2,
+                               "'wait 1000' is 1e+33 frames, more than the 1000000 a line may run"},
+                      WaitCase{"JustTooLong", "dt 0.5\nwait 500000.5\n", 2,
+                               "'wait 500000.5' is 1000001 frames, more than the 1000000 a line may run"},
+                      WaitCase{"TheLongestWait", "dt 0.5\nwait 500000\n", 0, ""},
+                      WaitCase{"FrameTimeAfterTheWait", "wait 1000\ndt 1e-30\nframes 1\n", 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace probe

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/app/play.h"
@@ -17,9 +18,10 @@ constexpr const char* kUsage =
     "                [--data DIR]\n"
     "\n"
     "  (no options)        play in a window, starting at the title\n"
-    "  --scenario FILE     run a scripted session headless; exit 0 passed, 1 an expectation failed,\n"
-    "                      2 a malformed line, 3 no GPU context for --render\n"
-    "  --autoplay          run scenarios/playthrough.txt, printing each step\n"
+    "  --scenario FILE     run a scripted session headless; exit 0 passed, 1 an expectation or a write\n"
+    "                      failed, 2 a malformed line, 3 no GPU context for --render\n"
+    "  --autoplay          run scenarios/playthrough.txt (of --data if it has one, else the built-in\n"
+    "                      one), printing each step\n"
     "  --render            render the frames a scripted run takes pictures of\n"
     "  --profile           render every frame and print the frame's time by stage at the end\n"
     "                      (implies --render)\n"
@@ -29,6 +31,18 @@ constexpr const char* kUsage =
     "  --data DIR          read scenes/, shaders/, assets/ and scenarios/ from DIR\n"
     "  --help              print this and exit\n";
 
+// A --data folder is checked before anything runs, so a typo in it reads as one, not as missing scenes.
+std::string dataRootProblem() {
+    const std::string& root = dataRoot();
+    std::error_code ec;
+    const auto status = std::filesystem::status(root, ec);
+    if (!std::filesystem::exists(status)) return "--data " + root + ": no such directory";
+    if (!std::filesystem::is_directory(status)) return "--data " + root + ": not a directory";
+    if (!std::filesystem::is_directory(root + "/scenes", ec))
+        return "--data " + root + ": no scenes/ folder in it (a data root holds scenes/, shaders/, assets/)";
+    return "";
+}
+
 int usage(const char* problem) {
     std::fprintf(stderr, "yingling: %s\n%s", problem, kUsage);
     return 2;
@@ -37,7 +51,7 @@ int usage(const char* problem) {
 
 int runCommandLine(int argc, char** argv) {
     std::string scenario, logFile, screenshots;
-    bool autoplay = false, render = false, profile = false;
+    bool autoplay = false, render = false, profile = false, dataGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -64,10 +78,13 @@ int runCommandLine(int argc, char** argv) {
         } else if (arg == "--data") {
             if (!value(data)) return usage("--data needs a directory");
             setDataRoot(data);
+            dataGiven = true;
         } else {
             return usage(("unknown argument '" + arg + "'").c_str());
         }
     }
+    if (dataGiven)
+        if (const std::string problem = dataRootProblem(); !problem.empty()) return usage(problem.c_str());
     if (!logFile.empty() && !Log::setFile(logFile)) {
         std::fprintf(stderr, "yingling: cannot write the log to %s\n", logFile.c_str());
         return 2;
@@ -78,7 +95,7 @@ int runCommandLine(int argc, char** argv) {
     options.profile = profile;
     options.screenshotDir = screenshots;
     if (autoplay) {
-        if (scenario.empty()) scenario = dataPath("scenarios/playthrough.txt");
+        if (scenario.empty()) scenario = playthroughScenario();
         options.onProgress = [](const std::string& text) {
             std::printf("%s\n", text.c_str());
             std::fflush(stdout);

@@ -47,7 +47,13 @@ bool writeContactSheet(const std::string& directory, const std::vector<ContactSh
         out << "<figure><img src=\"" << escapeHtml(picture.fileName) << "\" alt=\"\"><figcaption>" << ++index
             << ". " << escapeHtml(picture.stepName) << "</figcaption></figure>\n";
     }
-    return static_cast<bool>(out);
+    // Closed here, so that a write the disk refused at the last flush is seen too.
+    out.close();
+    if (!out) {
+        error = "cannot write " + path + " (the disk may be full)";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace engine

@@ -47,7 +47,7 @@ int playHeadless(const std::string& why) {
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
     };
-    return runScenarioFile(dataPath("scenarios/playthrough.txt"), options);
+    return runScenarioFile(playthroughScenario(), options);
 }
 
 void toggleFullscreen(SDL_Window* window) {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -19,6 +18,8 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/io/data_root.h"
+#include "engine/io/text_file.h"
 #include "engine/physics/player_controller.h"
 #include "engine/render/profiler.h"
 #include "engine/ui/widgets.h"
@@ -28,6 +29,9 @@ namespace engine {
 namespace {
 
 constexpr double kLongestWaitSeconds = 1e7;
+// The most frames one line may run: over four hours of game time at 60 frames a second. A larger count is
+// a typo (or a frame time far too small), not a test, and would hang the run.
+constexpr long long kMostFramesPerLine = 1000000;
 
 // [SECTION] Parsing
 
@@ -169,6 +173,12 @@ std::string checkArguments(const ScenarioLine& line) {
     return "";
 }
 
+// The frames a `wait` runs at the frame time as written: 0.02 as a float is a little under 0.02, and
+// "wait 1" at "dt 0.02" is 50 frames, not 51. A double, so that a count past any integer is seen as such.
+double framesToWait(double seconds, double dtAsWritten) {
+    return std::ceil(seconds / dtAsWritten - 1e-6);
+}
+
 // [SECTION] Running
 
 class Run {
@@ -186,9 +196,7 @@ public:
         } else if (c == "frames") {
             runFrames(std::stoll(a[0]));
         } else if (c == "wait") {
-            // Counted with the frame time as written: 0.02 as a float is a little under 0.02, and
-            // "wait 1" at "dt 0.02" is 50 frames, not 51.
-            runFrames(static_cast<long long>(std::ceil(numberOf(a[0]) / m_dtAsWritten - 1e-6)));
+            runFrames(static_cast<long long>(framesToWait(numberOf(a[0]), m_dtAsWritten)));
         } else if (c == "load") {
             m_host.queueInput([this, name = a[0]] { m_host.engine().requestLoad(name); });
             runFrames(1);
@@ -511,6 +519,7 @@ bool Scenario::parse(const std::string& file, const std::string& source, std::st
     std::istringstream in(source);
     std::string raw;
     int number = 0;
+    double dtAsWritten = 1.0 / 60.0;  // as the run will have it at each line, to size its waits
     while (std::getline(in, raw)) {
         ++number;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
@@ -555,20 +564,37 @@ bool Scenario::parse(const std::string& file, const std::string& source, std::st
             error = file + ":" + std::to_string(number) + ": " + problem;
             return false;
         }
+        if (line.command == "dt") dtAsWritten = numberOf(line.args[0]);
+        const double frames = line.command == "frames" ? numberOf(line.args[0])
+                              : line.command == "wait" ? framesToWait(numberOf(line.args[0]), dtAsWritten)
+                                                       : 0.0;
+        if (frames > static_cast<double>(kMostFramesPerLine)) {
+            error = file + ":" + std::to_string(number) + ": '" + raw.substr(first) + "' is " +
+                    toText(frames) + " frames, more than the " + std::to_string(kMostFramesPerLine) +
+                    " a line may run";
+            return false;
+        }
         m_lines.push_back(std::move(line));
     }
     return true;
 }
 
 bool Scenario::parseFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ":0: cannot open the scenario file";
+    std::string text, reason;
+    if (!readTextFile(path, text, reason)) {
+        error = "yingling: cannot read the scenario " + path + ": " + reason;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(path, text.str(), error);
+    return parse(path, text, error);
+}
+
+std::string playthroughScenario() {
+    // A data root may bring a story of its own; one that holds only the game's data (scenes/, shaders/,
+    // assets/) is played with the story of the tree the program was built from.
+    const std::string own = dataPath("scenarios/playthrough.txt");
+    std::error_code ec;
+    if (std::filesystem::exists(own, ec)) return own;
+    return builtInDataRoot() + "/scenarios/playthrough.txt";
 }
 
 Scenario::Status Scenario::run(Host& host, const ScenarioOptions& options) {
@@ -605,6 +631,11 @@ int runScenarioFile(const std::string& path, const ScenarioOptions& options) {
             std::fprintf(stderr, "yingling: cannot render: %s\n", error.c_str());
             return Scenario::NoRenderer;
         }
+        if (const std::string why = renderer->cannotDraw(); !why.empty()) {
+            std::fprintf(stderr, "yingling: cannot render the pictures of %s: %s\n", path.c_str(),
+                         why.c_str());
+            return Scenario::Failed;
+        }
         host.setRenderer(std::move(renderer));
         // A picture shows the state after the frames before it; rendering the frames nobody sees would
         // only cost time (minutes for a whole playthrough on a software rasteriser), unless they are what
@@ -614,8 +645,13 @@ int runScenarioFile(const std::string& path, const ScenarioOptions& options) {
     }
     host.setPhysics(createPhysics(host));
     if (!host.launch("Start")) {
-        std::fprintf(stderr, "%s:0: expected the scene Start to load, got a failure (see the log)\n",
-                     path.c_str());
+        // The loader said why in the log; that line is the reason, wherever the log goes.
+        std::string why = "see the log";
+        const LogHistory& lines = Log::lines();
+        for (size_t i = std::max(host.logStart(), lines.first()); i < lines.size(); ++i)
+            if (lines[i].level == LogLevel::Error) why = lines[i].text;
+        std::fprintf(stderr, "yingling: the game cannot start, so %s does not run: %s\n", path.c_str(),
+                     why.c_str());
         return Scenario::Failed;
     }
     const Scenario::Status status = scenario.run(host, options);

@@ -48,4 +48,8 @@ private:
 // Runs a scenario file from a fresh launch: exit status as Scenario::Status.
 int runScenarioFile(const std::string& path, const ScenarioOptions& options);
 
+// The scenario that plays the whole story: the data root's scenarios/playthrough.txt if it has one, else
+// the one of the source tree the program was built from.
+std::string playthroughScenario();
+
 }  // namespace engine

@@ -13,6 +13,8 @@ public:
     virtual ~FrameRenderer() = default;
     virtual void renderFrame() = 0;
     virtual bool screenshot(const std::string& pngPath) = 0;
+    // Why no picture can come out right (the engine's own shaders missing), or empty when all is there.
+    virtual std::string cannotDraw() { return ""; }
 };
 
 // What player physics offers the host.

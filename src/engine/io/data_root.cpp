@@ -9,6 +9,10 @@ std::string& root() {
 }
 }  // namespace
 
+const std::string& builtInDataRoot() {
+    static const std::string value = YINGLING_DATA_ROOT;
+    return value;
+}
 const std::string& dataRoot() {
     return root();
 }

@@ -6,6 +6,7 @@
 namespace engine {
 
 const std::string& dataRoot();
+const std::string& builtInDataRoot();  // the source tree the program was built from
 void setDataRoot(std::string root);
 std::string dataPath(const std::string& relative);  // dataRoot() + "/" + relative
 

@@ -106,6 +106,17 @@ void Renderer::encodeAndPresent() {
     if (Engine::exists()) Engine::current().advanceRenderedFrameCount();
 }
 
+std::string Renderer::cannotDraw() {
+    // Every picture passes through these two, and building them includes the engine's GLSL, so a missing
+    // include shows here as well.
+    std::string missing;
+    for (const char* name : {"Hidden/FinalEncode", "Hidden/BlitCopy"}) {
+        Shader* shader = Shader::find(name);
+        if (!shader || !shader->program(0, 0, {})) missing += std::string(missing.empty() ? "" : ", ") + name;
+    }
+    return missing.empty() ? "" : "the engine's shaders " + missing + " could not be built (see the log)";
+}
+
 std::vector<std::uint8_t> Renderer::readFrame() {
     return m_device->readBackbuffer();
 }
@@ -126,6 +137,7 @@ public:
     explicit HostRenderer(std::unique_ptr<Renderer> renderer) : m_renderer(std::move(renderer)) {}
     void renderFrame() override { m_renderer->renderFrame(); }
     bool screenshot(const std::string& pngPath) override { return m_renderer->screenshot(pngPath); }
+    std::string cannotDraw() override { return m_renderer->cannotDraw(); }
 
 private:
     std::unique_ptr<Renderer> m_renderer;

@@ -51,6 +51,8 @@ public:
     std::vector<std::uint8_t> readFrame();
     // Writes the last frame as a PNG; false (and a logged line) when it cannot.
     bool screenshot(const std::string& path);
+    // Why no picture can come out right, or empty: the engine's own shaders must have loaded.
+    std::string cannotDraw();
 
     // Drawn over the encoded frame each frame (the UI), with the default target bound; sizes in pixels.
     void setOverlay(std::function<void(int width, int height)> overlay) { m_overlay = std::move(overlay); }
