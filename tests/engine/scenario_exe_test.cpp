@@ -210,6 +210,7 @@ TEST_P(UnrunScenario, ExitsWithAReason) {
     const UnrunCase& row = GetParam();
     m_root.write("frames.txt", "frames 1\n");
     m_root.write("shot.txt", "frames 1\nscreenshot /dev/full\n");
+    m_root.write("picture.txt", "frames 1\nscreenshot " + path("picture.png") + "\n");
     std::filesystem::create_directories(path("folder.txt"));
     std::string arguments = row.arguments, message = row.message;
     std::string game;
@@ -244,13 +245,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "no scenes/ folder in it"},
         UnrunCase{"ScreenshotOnAFullDisk", "--scenario ROOT/shot.txt --data GAME --render", 1,
                   "ROOT/shot.txt:2: expected a picture written to /dev/full, got a failure"},
-        UnrunCase{"Missing_final_encode.shader", "--scenario ROOT/frames.txt --data GAME --render", 1,
-                  "yingling: cannot render the pictures of ROOT/frames.txt: the engine's shaders "
-                  "Hidden/FinalEncode could not be built"},
-        UnrunCase{"Missing_blit.shader", "--scenario ROOT/frames.txt --data GAME --render", 1,
-                  "Hidden/BlitCopy could not be built"},
-        UnrunCase{"Missing_include/engine.glsl", "--scenario ROOT/frames.txt --data GAME --render", 1,
-                  "the engine's shaders Hidden/FinalEncode, Hidden/BlitCopy could not be built"}),
+        UnrunCase{
+            "Missing_final_encode.shader", "--scenario ROOT/picture.txt --data GAME --render", 1,
+            "ROOT/picture.txt:2: expected a picture written to ROOT/picture.png, got none: the engine's "
+            "shaders Hidden/FinalEncode could not be built (see the log)"},
+        UnrunCase{"Missing_blit.shader", "--scenario ROOT/picture.txt --data GAME --render", 1,
+                  "got none: the engine's shaders Hidden/BlitCopy could not be built"},
+        UnrunCase{"Missing_include/engine.glsl", "--scenario ROOT/picture.txt --data GAME --render", 1,
+                  "got none: the engine's shaders Hidden/FinalEncode, Hidden/BlitCopy could not be built"}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& c : name)

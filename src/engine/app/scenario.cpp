@@ -410,6 +410,9 @@ private:
         std::error_code ec;
         const auto parent = std::filesystem::path(path).parent_path();
         if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        // Without the engine's own shaders a frame would come out black, and pass for a picture.
+        if (const std::string why = renderer->cannotDraw(); !why.empty())
+            return "expected a picture written to " + path + ", got none: " + why;
         if (m_host.renderOnDemand()) renderer->renderFrame();
         if (!renderer->screenshot(path)) return "expected a picture written to " + path + ", got a failure";
         return "";
@@ -630,11 +633,6 @@ int runScenarioFile(const std::string& path, const ScenarioOptions& options) {
         if (!renderer) {
             std::fprintf(stderr, "yingling: cannot render: %s\n", error.c_str());
             return Scenario::NoRenderer;
-        }
-        if (const std::string why = renderer->cannotDraw(); !why.empty()) {
-            std::fprintf(stderr, "yingling: cannot render the pictures of %s: %s\n", path.c_str(),
-                         why.c_str());
-            return Scenario::Failed;
         }
         host.setRenderer(std::move(renderer));
         // A picture shows the state after the frames before it; rendering the frames nobody sees would
