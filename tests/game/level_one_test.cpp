@@ -22,7 +22,7 @@ TEST(LevelOne, TrunkTestIsStrictInSinglePrecision) {
     run.frames(1);
     const engine::Vector3 trunk = run.object("Tree/TrunkPoint").transform().position();
     engine::Transform& player = run.object("Player").transform();
-    engine::GameObject& gate = run.object("Canvas/Gate");
+    engine::GameObject& gate = run.object("Canvas/Hud/GatePanel");
     // Offsets at exactly 1, and the nearest float inside.
     const engine::Vector3 exactlyOne[] = {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}};
     for (const engine::Vector3& offset : exactlyOne) {

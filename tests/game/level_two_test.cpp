@@ -74,17 +74,17 @@ TEST_F(LevelTwo, AnAwardThatJumpsPastElevenLeavesTheGateLockedForGood) {
     MainOneManager::FuWenSL = 3;
     placeAt("RiddleChest");
     run.frames(2);
-    EXPECT_EQ(run.component<engine::Label>("Canvas/GateMarker/Text").text, "还需9/10片");
+    EXPECT_EQ(run.component<engine::Label>("Canvas/Hud/GateMarker/Text").text, "还需9/10片");
     run.component<engine::InputField>("Canvas/RiddlePanel/Answer").text = "雪";
     run.component<engine::Button>("Canvas/RiddlePanel/Submit").click();
     EXPECT_EQ(MainManager::levelLSP, 12.0f);
 
     placeAt("Gate");
     run.frames(2);
-    EXPECT_EQ(run.component<engine::Label>("Canvas/GateMarker/Text").text, "还需9/10片");
-    EXPECT_EQ(run.component<engine::Label>("Canvas/GatePanel/Text").text, "未解锁");
-    EXPECT_EQ(run.component<engine::Label>("Canvas/LightLevel").text, "Light:14");
-    run.component<engine::Button>("Canvas/GatePanel/LoadButton").click();
+    EXPECT_EQ(run.component<engine::Label>("Canvas/Hud/GateMarker/Text").text, "还需9/10片");
+    EXPECT_EQ(run.component<engine::Label>("Canvas/Hud/GatePanel/Text").text, "未解锁");
+    EXPECT_EQ(run.component<engine::Label>("Canvas/Hud/LightLevel").text, "Light:14");
+    run.component<engine::Button>("Canvas/Hud/GatePanel/LoadButton").click();
     run.frames(3);
     EXPECT_EQ(run.sceneName(), "Main1");
 }

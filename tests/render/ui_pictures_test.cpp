@@ -16,6 +16,7 @@
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/pictures.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_renderer.h"
 #include "engine/ui/widgets.h"
@@ -163,6 +164,85 @@ TEST_F(UiPictures, AnImageFillsExactlyItsRect) {
     for (const glm::ivec2 out :
          {glm::ivec2(564, 310), glm::ivec2(615, 310), glm::ivec2(590, 284), glm::ivec2(590, 335)})
         EXPECT_EQ(pixel(frame, 640, 360, out.x, out.y), glm::ivec3(0, 0, 0)) << out.x << "," << out.y;
+}
+
+// A label's plate: behind its text and fitted to it, not to the label's rect, and gone with the text. On
+// 1280 x 720, a label of 800 x 200 in the middle with "雪雪" at 100 px: one line of 1.2 em, so the plate
+// runs a quarter em above and below it, y 275..445, and half an em beside the glyphs' advance (the ink
+// lies within it, less the side bearings).
+TEST_F(UiPictures, APlateSitsBehindItsTextOnlyWhileThereIsText) {
+    engine::GameObject& object = widget("Caption", {0.5f, 0.5f}, {0, 0}, {800, 200});
+    auto& label = object.addComponent<engine::Label>();
+    label.text = "雪雪";
+    label.fontSize = 100;
+    label.color = {1, 1, 1, 1};
+    label.plate = {0, 0, 1, 1};
+    std::vector<std::uint8_t> frame = render(1280, 720);
+    for (const int y : {276, 444})
+        EXPECT_EQ(pixel(frame, 1280, 720, 640, y), glm::ivec3(0, 0, 255)) << "row " << y;
+    for (const int y : {272, 448})
+        EXPECT_EQ(pixel(frame, 1280, 720, 640, y), glm::ivec3(0, 0, 0)) << "row " << y;
+    int plateLeft = -1, plateRight = -1, inkLeft = -1, inkRight = -1;
+    for (int x = 0; x < 1280; ++x) {
+        if (pixel(frame, 1280, 720, x, 280) == glm::ivec3(0, 0, 255)) {
+            if (plateLeft < 0) plateLeft = x;
+            plateRight = x;
+        }
+        for (int y = 290; y < 430; ++y)
+            if (pixel(frame, 1280, 720, x, y).r > 128) {
+                if (inkLeft < 0) inkLeft = x;
+                inkRight = x;
+            }
+    }
+    ASSERT_GE(inkLeft, 0) << "the text was drawn";
+    EXPECT_NEAR(plateLeft + plateRight + 1, 1280, 2) << "centred like the text";
+    EXPECT_NEAR(inkLeft - plateLeft, 50, 10) << "half an em and a side bearing";
+    EXPECT_NEAR(plateRight - inkRight, 50, 10);
+    EXPECT_EQ(pixel(frame, 1280, 720, 250, 300), glm::ivec3(0, 0, 0)) << "the label's rect is not filled";
+
+    label.text.clear();
+    frame = render(1280, 720);
+    EXPECT_EQ(pixel(frame, 1280, 720, 640, 360), glm::ivec3(0, 0, 0)) << "no text, no plate";
+}
+
+// Writing on a picture keeps to what the picture leaves it: on the note's lined paper no rule crosses a
+// row the writing inks, and a voucher's text starts clear of the perforation of its stub.
+TEST_F(UiPictures, WritingOnPaperAndVoucherStaysClearOfRulesAndPerforation) {
+    // The note as the level shows it, alone on 1280 x 720: 260 x 70 with text of 26 px, x 20..280.
+    engine::GameObject& note = widget("Note", {0, 0.5f}, {150, 0}, {260, 70});
+    auto& sheet = note.addComponent<engine::Image>();
+    sheet.color = {1, 1, 1, 1};
+    sheet.picture = "paper";
+    auto& writing = note.addComponent<engine::Label>();
+    writing.text = "纸条：密码 8152";
+    writing.fontSize = 26;
+    writing.color = {1, 0, 0, 1};
+    const std::vector<std::uint8_t> frame = render(1280, 720);
+    // The rules run from the margin to the margin; the writing is centred well inside them.
+    const int ruleX = 20 + 16;
+    int inkTop = 720, inkBottom = -1, rules = 0;
+    for (int y = 300; y < 420; ++y) {
+        for (int x = 20; x < 280; ++x) {
+            const glm::ivec3 p = pixel(frame, 1280, 720, x, y);
+            if (p.r > 200 && p.g < 120) inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y);
+        }
+        const glm::ivec3 p = pixel(frame, 1280, 720, ruleX, y);
+        if (p.r > 60 && p.r < 240) ++rules;  // a rule: darker than the sheet, brighter than the black
+    }
+    ASSERT_LT(inkTop, inkBottom) << "the writing was drawn";
+    EXPECT_GE(rules, 2) << "the paper is ruled";
+    for (int y = inkTop; y <= inkBottom; ++y)
+        EXPECT_EQ(pixel(frame, 1280, 720, ruleX, y), glm::ivec3(255, 255, 255)) << "a rule crosses row " << y;
+
+    // The voucher: perforation at 14 % of its width; its text area starts a tenth of its height past it.
+    const engine::ui::ScreenRect voucher{{20, 305}, {280, 415}};
+    const engine::ui::ScreenRect area = engine::ui::pictureTextArea("voucher", voucher);
+    EXPECT_FLOAT_EQ(area.min.x, 20 + 260 * 0.14f + 11);
+    EXPECT_LT(area.max.x, voucher.max.x);
+    EXPECT_EQ(area.min.y, voucher.min.y);
+    const engine::ui::ScreenRect paper = engine::ui::pictureTextArea("paper", voucher);
+    EXPECT_EQ(paper.min, voucher.min);
+    EXPECT_EQ(paper.max, voucher.max);
 }
 
 TEST_F(UiPictures, HiddenWidgetsDrawNothing) {

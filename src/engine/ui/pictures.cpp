@@ -1,6 +1,7 @@
 #include "engine/ui/pictures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -16,7 +17,7 @@ ImVec2 at(const ScreenRect& r, float u, float v) {
     return ImVec2(r.min.x + u * r.size().x, r.min.y + v * r.size().y);
 }
 
-void paper(ImDrawList& list, const ScreenRect& r, const Color& c) {
+void paper(ImDrawList& list, const ScreenRect& r, const Color& c, float textLine) {
     const float unit = std::min(r.size().x, r.size().y);
     const float fold = unit * 0.18f;
     const ImVec2 a = at(r, 0, 0), b = at(r, 1, 1);
@@ -29,9 +30,19 @@ void paper(ImDrawList& list, const ScreenRect& r, const Color& c) {
     list.PathFillConvex(imguiColour(c));
     list.AddTriangleFilled(ImVec2(b.x - fold, a.y), ImVec2(b.x, a.y + fold), ImVec2(b.x - fold, a.y + fold),
                            imguiColour(c, 0.8f));
-    const float spacing = std::max(6.0f, unit * 0.16f);
-    for (float y = a.y + spacing * 1.5f; y < b.y - spacing * 0.5f; y += spacing)
-        list.AddLine(ImVec2(a.x + spacing, y), ImVec2(b.x - spacing, y), imguiColour(c, 0.82f, 0.7f), 1.0f);
+    // Rules half a line above and below the middle, where a centred line of writing sits, and on out from
+    // there at the same spacing: the writing stands between two rules, never on one.
+    const float spacing = std::max({6.0f, unit * 0.16f, textLine * 1.2f});
+    const float margin = std::max(6.0f, unit * 0.16f);
+    const float middle = (a.y + b.y) * 0.5f;
+    const float first =
+        middle - spacing * (0.5f + std::floor((middle - a.y - margin * 0.5f) / spacing - 0.5f));
+    for (float y = first; y < b.y - margin * 0.5f; y += spacing)
+        list.AddLine(ImVec2(a.x + margin, y), ImVec2(b.x - margin, y), imguiColour(c, 0.82f, 0.7f), 1.0f);
+}
+
+float voucherStubX(const ScreenRect& r) {
+    return r.min.x + r.size().x * 0.14f;
 }
 
 void voucher(ImDrawList& list, const ScreenRect& r, const Color& c) {
@@ -41,7 +52,7 @@ void voucher(ImDrawList& list, const ScreenRect& r, const Color& c) {
     list.AddRect(ImVec2(r.min.x + inset, r.min.y + inset), ImVec2(r.max.x - inset, r.max.y - inset),
                  imguiColour(c, 0.6f), unit * 0.04f, 0, std::max(1.0f, unit * 0.025f));
     // The perforation of a ticket's stub.
-    const float stubX = r.min.x + r.size().x * 0.18f;
+    const float stubX = voucherStubX(r);
     const float dot = std::max(1.0f, unit * 0.03f);
     for (float y = r.min.y + inset * 2.0f; y < r.max.y - inset * 1.5f; y += dot * 3.5f)
         list.AddCircleFilled(ImVec2(stubX, y), dot, imguiColour(c, 0.55f));
@@ -66,9 +77,10 @@ void rune(ImDrawList& list, const ScreenRect& r, const Color& c,
 
 }  // namespace
 
-bool drawPicture(ImDrawList& list, std::string_view name, const ScreenRect& rect, const Color& color) {
+bool drawPicture(ImDrawList& list, std::string_view name, const ScreenRect& rect, const Color& color,
+                 float textLine) {
     if (name == "paper") {
-        paper(list, rect, color);
+        paper(list, rect, color, textLine);
     } else if (name == "voucher" || name == "voucher_dark") {
         voucher(list, rect, color);
     } else if (name == "rune1") {  // a trunk with two raised branches
@@ -84,6 +96,14 @@ bool drawPicture(ImDrawList& list, std::string_view name, const ScreenRect& rect
         return false;
     }
     return true;
+}
+
+ScreenRect pictureTextArea(std::string_view name, const ScreenRect& rect) {
+    if (name != "voucher" && name != "voucher_dark") return rect;
+    // From a little past the perforation to the inner border, less the notch on the right edge.
+    const float unit = std::min(rect.size().x, rect.size().y);
+    const float gap = unit * 0.1f;
+    return {{voucherStubX(rect) + gap, rect.min.y}, {rect.max.x - gap * 1.5f, rect.max.y}};
 }
 
 }  // namespace engine::ui

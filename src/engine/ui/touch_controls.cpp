@@ -15,11 +15,13 @@ TouchControls::Layout TouchControls::layout(int width, int height) {
     l.stickRadius = 110.0f * s;
     l.knobRadius = 50.0f * s;
     l.stickReach = 190.0f * s;
+    l.stickRing = l.stickRadius + l.knobRadius * 0.4f;
     l.stickCenter = {200.0f * s, height - 190.0f * s};
     l.jumpRadius = 72.0f * s;
     l.jumpCenter = {width - 170.0f * s, height - 160.0f * s};
     l.lookLeft = width * 0.5f;
     l.lookCenter = {width * 0.75f, height * 0.5f};
+    l.lookHintReach = 60.0f * s;
     return l;
 }
 

@@ -18,11 +18,13 @@ public:
         float stickRadius = 0.0f;  // the knob's travel
         float knobRadius = 0.0f;
         float stickReach = 0.0f;  // a pointer going down this close to the centre takes the stick
+        float stickRing = 0.0f;   // the ring drawn around the stick
         Vector2 jumpCenter{0.0f};
         float jumpRadius = 0.0f;
         float lookLeft = 0.0f;  // the look area: x from here to the right edge
         Vector2 lookCenter{0.0f};
-        float scale = 1.0f;  // frame pixels per reference pixel
+        float lookHintReach = 0.0f;  // the tips of the look area's four arrows, this far from its centre
+        float scale = 1.0f;          // frame pixels per reference pixel
     };
     static Layout layout(int width, int height);
 

@@ -106,6 +106,22 @@ void drawText(ImDrawList& list, const ImFont& font, float size, std::string_view
     }
 }
 
+// The label's plate behind its text as drawText lays it out in `rect`.
+void drawPlate(ImDrawList& list, const ImFont& font, float size, const Label& label, const ScreenRect& rect) {
+    const std::vector<Line> lines = wrapLines(font, size, label.text, rect.size().x);
+    float width = 0.0f;
+    for (const Line& line : lines) width = std::max(width, line.width);
+    const float height = size * kLineSpacing * lines.size();
+    // Half an em of plate beside the text and a quarter above and below, like a subtitle's.
+    float x = rect.min.x;
+    if (label.alignment == 1) x = rect.center().x - width * 0.5f;
+    if (label.alignment == 2) x = rect.max.x - width;
+    const ImVec2 min(std::round(x - size * 0.5f), std::round(rect.center().y - height * 0.5f - size * 0.25f));
+    const ImVec2 max(std::round(x + width + size * 0.5f),
+                     std::round(rect.center().y + height * 0.5f + size * 0.25f));
+    list.AddRectFilled(min, max, imguiColour(label.plate), size * 0.3f);
+}
+
 // The size of an input field's text: it has none of its own, so it follows the field's height.
 float inputFontSize(const InputField& field) {
     const RectTransform* placement = field.gameObject().getComponent<RectTransform>();
@@ -198,7 +214,9 @@ void UiRenderer::drawElement(ImDrawList& list, const UiElement& e, float scale, 
         }
         const std::string& picture = e.image->picture;
         const Color tinted(c.r * shade, c.g * shade, c.b * shade, c.a);
-        if (picture.empty() || !drawPicture(list, picture, e.rect, tinted)) {
+        const float textLine =
+            e.label && !e.label->text.empty() ? e.label->fontSize * scale * kLineSpacing : 0.0f;
+        if (picture.empty() || !drawPicture(list, picture, e.rect, tinted, textLine)) {
             if (!picture.empty() && m_unknownPictures.insert(picture).second)
                 Log::warning("UI: no picture named \"" + picture + "\" (" + e.object->path() +
                              "); drawn as a plain rect");
@@ -216,7 +234,10 @@ void UiRenderer::drawLabel(ImDrawList& list, const UiElement& e, float scale) {
     const float size = label.fontSize * scale;
     const ImFont* font = m_fonts.fontFor(size);
     if (!font) return;
-    drawText(list, *font, size, label.text, e.rect, label.alignment, imguiColour(label.color));
+    const ScreenRect area =
+        e.image && !e.image->picture.empty() ? pictureTextArea(e.image->picture, e.rect) : e.rect;
+    if (label.plate.a > 0.0f) drawPlate(list, *font, size, label, area);
+    drawText(list, *font, size, label.text, area, label.alignment, imguiColour(label.color));
 }
 
 void UiRenderer::drawSlider(ImDrawList& list, const UiElement& e) {
@@ -284,10 +305,8 @@ void UiRenderer::drawTouchControls(ImDrawList& list, int width, int height) {
     const float line = std::max(1.5f, 3.0f * l.scale);
 
     const bool stick = m_controls && m_controls->stickHeld();
-    list.AddCircleFilled(vec(l.stickCenter), l.stickRadius + l.knobRadius * 0.4f,
-                         imguiColour(white, 1.0f, stick ? 0.16f : 0.1f), 64);
-    list.AddCircle(vec(l.stickCenter), l.stickRadius + l.knobRadius * 0.4f, imguiColour(white, 1.0f, 0.35f),
-                   64, line);
+    list.AddCircleFilled(vec(l.stickCenter), l.stickRing, imguiColour(white, 1.0f, stick ? 0.16f : 0.1f), 64);
+    list.AddCircle(vec(l.stickCenter), l.stickRing, imguiColour(white, 1.0f, 0.35f), 64, line);
     const Vector2 knob = l.stickCenter + (m_controls ? m_controls->knobOffset() : Vector2(0.0f));
     list.AddCircleFilled(vec(knob), l.knobRadius, imguiColour(white, 1.0f, stick ? 0.6f : 0.4f), 48);
 
@@ -302,7 +321,7 @@ void UiRenderer::drawTouchControls(ImDrawList& list, int width, int height) {
 
     // The look area is the whole right half; four faint arrows in its middle say that it can be dragged.
     const float alpha = m_controls && m_controls->looking() ? 0.4f : 0.16f;
-    const float reach = 60.0f * l.scale, tip = 14.0f * l.scale;
+    const float reach = l.lookHintReach, tip = 14.0f * l.scale;
     const Vector2 c = l.lookCenter;
     for (const Vector2 d : {Vector2(1, 0), Vector2(-1, 0), Vector2(0, 1), Vector2(0, -1)}) {
         const Vector2 p = c + d * reach, side(-d.y, d.x);

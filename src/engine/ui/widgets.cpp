@@ -16,6 +16,7 @@ void Label::describe(Describe<Label>& d) {
     d.field("color", &Label::color);
     d.field("fontSize", &Label::fontSize).min(1);
     d.field("alignment", &Label::alignment);
+    d.field("plate", &Label::plate);
 }
 
 void Image::describe(Describe<Image>& d) {

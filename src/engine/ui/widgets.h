@@ -28,6 +28,9 @@ public:
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     float fontSize = 28.0f;
     int alignment = 1;  // 0 left, 1 centre, 2 right
+    // A plate behind the text, fitted to it and drawn only while there is text (captions, hints, messages
+    // over the scene); fully transparent: none.
+    Color plate{0.0f, 0.0f, 0.0f, 0.0f};
     static void describe(Describe<Label>& d);
 };
 
