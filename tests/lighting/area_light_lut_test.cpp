@@ -205,6 +205,28 @@ TEST(AreaLightLUTData, GrazingSmoothGGXCellFollowsTheLobeTheReferenceMatrixMisse
     EXPECT_GT(distance({17.2123, 0, -0.666288, 0, 12016.5, 0, 21645.7, 0, 1}), 1.5);
 }
 
+struct GrazingCell {
+    int u, v;
+    double maxDistance;  // L1 distance of the normalised lobes, 0 to 2
+};
+
+// Grazing views of medium roughness, where the horizon cuts the GGX lobe: the cells follow the lobe as
+// closely as an L1 search from the cubed fit reaches (a fit to the cubed error alone stays 0.15 to 0.3
+// further off here, 0.9 at the last row).
+TEST(AreaLightLUTData, GrazingMediumRoughGGXCellsFollowTheCutLobe) {
+    const GrazingCell cells[] = {
+        {12, 63, 0.70}, {20, 63, 0.65}, {30, 63, 0.50}, {20, 60, 0.54}, {24, 56, 0.44}};
+    for (const GrazingCell& c : cells) {
+        SCOPED_TRACE(testing::Message() << "cell (" << c.u << ", " << c.v << ")");
+        const auto lobe = ltcfit::makeCellLobe(LobeKind::GGX, c.u);
+        const ltcfit::Vec3 view = ltcfit::cellView(c.v);
+        const double amplitude = ltcfit::integrateLobe(*lobe, view).amplitude;
+        const ltcfit::LTC ltc =
+            ltcfit::LTC::fromInverse(ltcfit::loadInverse(storedMatrix(LobeKind::GGX, c.u, c.v)));
+        EXPECT_LT(ltcfit::lobeDistance(ltc, *lobe, view, amplitude, 64), c.maxDistance);
+    }
+}
+
 // [SECTION] Re-fitting cells with the fitter's code
 
 struct RefitCase {

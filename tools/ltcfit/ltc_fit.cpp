@@ -420,6 +420,50 @@ constexpr int kMaxEvaluations = 2000;
 }  // namespace
 
 // [SECTION] Cells
+namespace {
+
+// The cubed error keeps the transform from spilling under the horizon, but where the GGX lobe is cut by it
+// (grazing views of medium roughness) that leaves the LTC far narrower than the lobe it stands for. A
+// search on the L1 distance to the physical lobe itself, from the cubed fit, finds the better compromise.
+// Where that distance is flat (smooth surfaces, steeper views) the search would wander between columns to
+// no gain, so a small pull back towards the cubed fit keeps neighbouring cells alike.
+constexpr double kPullToCubedFit = 0.01;
+// Gains of a few per cent are left to the cubed fit, which stays where the published fits are; from
+// there the refined transform is blended in as its gain grows, so that no seam runs through the table
+// where the refinement starts to pay.
+constexpr double kGainBlendStart = 0.05, kGainBlendEnd = 0.15;
+
+void refineL1(CellFit& fit, const Lobe& lobe, const Vec3& view, const Mat3& frame, const Mat3& cubedFit) {
+    const ErrorEstimator estimator(lobe, view, fit.moments.amplitude, Target::Physical, kErrorGrid);
+    const Point<4> start = localParameters(mul(transpose(frame), cubedFit));
+    auto f = [&](const Point<4>& p) {
+        const Mat3 candidate = mul(frame, localMatrix(p));
+        if (invert(candidate)[2][2] <= 0) return std::numeric_limits<double>::max();
+        const double e = estimator.estimate<1>(LTC(candidate));
+        double pull = 0;
+        for (int k = 0; k < 4; ++k) pull += (p[k] - start[k]) * (p[k] - start[k]);
+        return std::isfinite(e) ? e + kPullToCubedFit * pull : std::numeric_limits<double>::max();
+    };
+    Point<4> p = start;
+    for (double step : {0.05, 0.01, 0.002}) p = nelderMead<4>(f, p, step, kMaxEvaluations);
+    auto distance = [&](const StoredMatrix& m) {
+        return lobeDistance(LTC::fromInverse(loadInverse(m)), lobe, view, fit.moments.amplitude, kErrorGrid);
+    };
+    const double gain = 1 - distance(storeInverse(LobeKind::GGX, mul(frame, localMatrix(p)))) / fit.error;
+    const double x = std::clamp((gain - kGainBlendStart) / (kGainBlendEnd - kGainBlendStart), 0.0, 1.0);
+    const double blend = x * x * (3 - 2 * x);
+    if (blend <= 0) return;
+    for (int k = 0; k < 4; ++k) p[k] = start[k] + blend * (p[k] - start[k]);
+    const StoredMatrix refined = storeInverse(LobeKind::GGX, mul(frame, localMatrix(p)));
+    const double error = distance(refined);
+    if (error < fit.error) {
+        fit.transformInv = refined;
+        fit.error = error;
+    }
+}
+
+}  // namespace
+
 Vec3 fitFrameAxis(int v, const Moments& moments) {
     return v == 0 ? Vec3{0, 0, 1} : moments.meanDirection;
 }
@@ -470,6 +514,7 @@ CellFit fitCell(LobeKind kind, int u, int v, const Seed* neighbour) {
     fit.transformInv = storeInverse(kind, m);
     fit.error = lobeDistance(LTC::fromInverse(loadInverse(fit.transformInv)), *lobe, view,
                              fit.moments.amplitude, kErrorGrid);
+    if (kind == LobeKind::GGX && v > 0) refineL1(fit, *lobe, view, frame, m);
     return fit;
 }
 

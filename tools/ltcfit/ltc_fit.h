@@ -138,7 +138,8 @@ struct CellFit {
     double error = 0;  // integral of |D_ltc - lobe / amplitude| over the sphere, 0 (exact) to 2
 };
 
-// Fits one cell. Without a seed the fit starts from the lobe's small-roughness shape at normal view.
+// Fits one cell to the cubed error, then (GGX, v > 0) refines it on the L1 distance where that pays.
+// Without a seed the fit starts from the lobe's small-roughness shape at normal view.
 CellFit fitCell(LobeKind kind, int u, int v, const Seed* neighbour);
 
 // The L1 distance between an LTC and the normalised physical lobe, by multiple importance sampling of both.
