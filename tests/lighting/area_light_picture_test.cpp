@@ -1,6 +1,9 @@
 // The area light on llvmpipe: a white floor under a rectangle light parallel to it against the closed-form
-// irradiance of a rectangle, the same light made small against a point source, and its shadow map: a
-// blocker darkens the floor behind it, an unoccluded floor is lit exactly as without shadows.
+// irradiance of a rectangle, the same light made small against a point source, a specular floor seen at a
+// slant against the GGX lobe integrated over the rectangle, and its shadow map: a blocker darkens the floor
+// behind it, an unoccluded floor is lit exactly as without shadows, and the map the fog reads is blurred
+// along both axes.
+#include <algorithm>
 #include <cmath>
 
 #include "AreaLight/Scripts/AreaLight.h"
@@ -32,11 +35,8 @@ double formFactor(const std::vector<glm::dvec3>& corners, const glm::dvec3& p, c
 
 class AreaLightPictureTest : public LightPictureTest {
 protected:
-    void SetUp() override {
-        // Disney's diffuse lobe is closest to Lambert's at a perceptual roughness of about 1/4.
-        m_floorSmoothness = 0.75f;
-        LightPictureTest::SetUp();
-    }
+    // Disney's diffuse lobe is closest to Lambert's at a perceptual roughness of about 1/4.
+    AreaLightPictureTest() { m_floorSmoothness = 0.75f; }
 
     // A white light of radiance 1 facing the floor from `height`.
     AreaLight& addRectangle(float height, const Vector2& size) {
@@ -103,6 +103,116 @@ TEST_F(AreaLightPictureTest, LightFacingAwayLeavesTheFloorDark) {
     light.m_RenderSource = false;  // its glowing face would look straight at the camera
     for (const Color& c : render()) EXPECT_EQ(c.r, 0.0f);
 }
+
+// [SECTION] Specular reflection at a slant
+
+struct SlantCase {
+    const char* name;
+    float nv;          // cosine of the view's angle to the floor's normal
+    float smoothness;  // of the floor
+    float f0;          // its reflectance at normal incidence
+    double maxError;   // bound on the highlight's relative L1 distance to the integrated lobe
+};
+
+// A black floor with a specular reflectance, seen at a slant: all it shows is the GGX reflection of the
+// rectangle, which the shader takes from the fitted transforms and Fresnel terms of the rows v > 0.
+class AreaLightSlantPictureTest : public AreaLightPictureTest, public testing::WithParamInterface<SlantCase> {
+protected:
+    static constexpr float kHeight = 1;
+
+    void SetUp() override {
+        m_floorColor = {0, 0, 0, 1};
+        m_floorSpecular = {GetParam().f0, GetParam().f0, GetParam().f0, 1};
+        m_floorSmoothness = GetParam().smoothness;
+        AreaLightPictureTest::SetUp();
+    }
+};
+
+// A value as the G-buffer's 8-bit channels hold it.
+double stored8(float value) {
+    return std::round(value * 255.0) / 255.0;
+}
+
+// The rectangle's reflection at floor point p towards `view`, integrated over the rectangle cell by cell:
+// GGX with height-correlated Smith masking-shadowing and Schlick's Fresnel from f0 to f90, for an emitter
+// of radiance 1.
+double ggxReflection(const std::vector<glm::dvec3>& corners, const glm::dvec3& p, const glm::dvec3& view,
+                     double alpha, double f0, double f90) {
+    constexpr int kSteps = 64;
+    const glm::dvec3 origin = corners[0], across = corners[1] - corners[0], along = corners[3] - corners[0];
+    const glm::dvec3 emitterNormal = glm::normalize(glm::cross(across, along));
+    const double cellArea = glm::length(glm::cross(across, along)) / (kSteps * kSteps);
+    const double a2 = alpha * alpha;
+    auto lambda = [a2](double c) { return (std::sqrt(1 + a2 * (1 - c * c) / (c * c)) - 1) / 2; };
+    const double nv = view.y;
+    double sum = 0;
+    for (int i = 0; i < kSteps; ++i)
+        for (int j = 0; j < kSteps; ++j) {
+            const glm::dvec3 q = origin + across * ((i + 0.5) / kSteps) + along * ((j + 0.5) / kSteps);
+            const double d2 = glm::dot(q - p, q - p);
+            const glm::dvec3 l = (q - p) / std::sqrt(d2);
+            const double nl = l.y;
+            if (nl <= 0) continue;
+            const double solidAngle = cellArea * std::abs(glm::dot(l, emitterNormal)) / d2;
+            const glm::dvec3 h = glm::normalize(view + l);
+            const double d = a2 / (kPi * std::pow(h.y * h.y * (a2 - 1) + 1, 2));
+            const double g = 1 / (1 + lambda(nv) + lambda(nl));
+            const double fresnel = f0 + (f90 - f0) * std::pow(1 - glm::dot(view, h), 5);
+            sum += d * g * fresnel / (4 * nv) * solidAngle;
+        }
+    return sum;
+}
+
+// Against the integral of the lobe over the rectangle, over the pixels where the highlight is brighter than
+// a tenth of its peak. The bounds are what the fitted transforms give away against the true lobe, and for a
+// dielectric also what a Fresnel term averaged over the lobe gives away against Schlick's per direction.
+// Swapping the two Fresnel terms makes a 4 % reflectance some twenty times too bright and a metal's
+// highlight dim; a transposed inverse matrix moves and skews the highlight.
+TEST_P(AreaLightSlantPictureTest, SpecularFloorReflectsTheIntegratedGGXLobe) {
+    const SlantCase& row = GetParam();
+    addFloor();
+    const float pitch = glm::degrees(std::asin(row.nv));
+    // Centred on the floor point that mirrors the light's centre to the camera.
+    const float mirror = -kHeight * std::sqrt(1 - row.nv * row.nv) / row.nv;
+    Camera& camera = addSlantCamera(pitch, {0, 0, mirror});
+    camera.orthographicSize = 1;
+    const Vector2 size(1, 1);
+    AreaLight& light = addRectangle(kHeight, size);
+    light.m_RenderSource = false;  // the camera would see the back of its glowing face
+    const auto picture = render();
+
+    // The shader views each point from the camera's position, also for an orthographic camera.
+    const glm::dvec3 eye(camera.transform().position());
+    const double f0 = stored8(row.f0), roughness = 1 - stored8(row.smoothness);
+    const double f90 = std::clamp(50 * f0, 0.0, 1.0);
+    const auto corners = cornersOf(kHeight, size);
+    std::vector<double> expected(picture.size());
+    for (int y = 0; y < kPixels; ++y)
+        for (int x = 0; x < kPixels; ++x) {
+            const glm::dvec3 p(floorPoint(x, y));
+            expected[y * kPixels + x] =
+                ggxReflection(corners, p, glm::normalize(eye - p), roughness * roughness, f0, f90);
+        }
+    const double peak = *std::max_element(expected.begin(), expected.end());
+    double difference = 0, total = 0;
+    int compared = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] < 0.1 * peak) continue;
+        difference += std::abs(picture[i].r - expected[i]);
+        total += expected[i];
+        ++compared;
+    }
+    EXPECT_GT(compared, 500);
+    EXPECT_LT(difference / total, row.maxError);
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewAngles, AreaLightSlantPictureTest,
+                         testing::Values(SlantCase{"Metal73Degrees", 0.3f, 0.5f, 1.0f, 0.12},
+                                         SlantCase{"Metal60Degrees", 0.5f, 0.5f, 1.0f, 0.08},
+                                         SlantCase{"Metal46Degrees", 0.7f, 0.5f, 1.0f, 0.05},
+                                         SlantCase{"SmootherMetal60Degrees", 0.5f, 0.7f, 1.0f, 0.05},
+                                         SlantCase{"Dielectric60Degrees", 0.5f, 0.5f, 0.04f, 0.45}),
+                         [](const testing::TestParamInfo<SlantCase>& info) { return info.param.name; });
 
 class AreaLightShadowPictureTest : public AreaLightPictureTest {
 protected:
@@ -198,6 +308,51 @@ TEST_F(AreaLightShadowPictureTest, BlurredMapHoldsTheCasterDepthAsAFractionOfThe
             ++checked;
         }
     EXPECT_GT(checked, 150);
+}
+
+// A slab over the quadrant x < 0, z < 0, 0.975 below a box light 4 deep, over a floor halfway through the
+// volume: in the map, depth 0.975 / 4 below texel w / 2 along either axis, 0.5 from there on. Along a line
+// far from the other edge, one blur iteration of size 1 is seven binomial taps across the edge, in log
+// space for the ESM (r) and plainly for the depth (g); the X pass smears the edge along x, the Y pass the
+// one along y.
+TEST_F(AreaLightShadowPictureTest, BlurSmearsTheCastersEdgeAlongEachAxis) {
+    addFloor();
+    addTopCamera();
+    AreaLight& light = addRectangle(2, {2, 2});
+    light.m_Shadows = true;
+    FogLight& fog = light.gameObject().addComponent<FogLight>();
+    fog.m_BlurIterations = 1;
+    fog.m_BlurSize = 1;
+    addSolid("Slab", PrimitiveType::Cube, {-2, 1, -2}, {4, 0.05f, 4});
+    render();
+    RenderTexture* map = light.GetBlurredShadowmap();
+    ASSERT_NE(map, nullptr);
+    const int w = map->width();
+    ASSERT_EQ(w, 256);
+    const std::vector<Color> texels = map->readPixels();
+
+    const double c = fog.m_ESMExponent;
+    const double weights[7] = {1, 6, 15, 20, 15, 6, 1};
+    auto depth = [w](int i) { return i < w / 2 ? 0.975 / 4 : 0.5; };
+    struct Axis {
+        const char* name;
+        int dx, dy;  // one step along the axis
+    };
+    constexpr int kLine = 16;  // texels in from the slab's side, far from the other edge
+    for (const Axis& axis : {Axis{"x", 1, 0}, Axis{"y", 0, 1}}) {
+        SCOPED_TRACE(axis.name);
+        for (int i = w / 2 - 8; i < w / 2 + 8; ++i) {
+            double esm = 0, mean = 0;
+            for (int k = 0; k < 7; ++k) {
+                esm += weights[k] / 64 * std::exp(c * depth(i + k - 3));
+                mean += weights[k] / 64 * depth(i + k - 3);
+            }
+            const int x = axis.dx ? i : kLine, y = axis.dy ? i : kLine;
+            const Color& t = texels[static_cast<std::size_t>(y) * w + x];
+            EXPECT_NEAR(t.r, std::log(esm) / c, 1e-3) << "texel " << i;
+            EXPECT_NEAR(t.g, mean, 1e-3) << "texel " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// Pictures of the light components on llvmpipe: a white Lambertian floor (the y = 0 plane, no specular),
-// seen straight down by an orthographic camera that renders linear values into a float target, so each
-// pixel is a known point of the floor and its value is the light it receives, to compare with values
-// derived by hand.
+// Pictures of the light components on llvmpipe: a floor (the y = 0 plane; white and Lambertian unless a
+// test gives it other colours) seen by an orthographic camera, straight down or at a slant, that renders
+// linear values into a float target, so each pixel is a known point of the floor seen from a known
+// direction and its value is the light it sends back, to compare with values derived by hand.
+#include <cmath>
 #include <memory>
 
 #include "engine/core/engine.h"
@@ -24,8 +25,8 @@ protected:
         RenderTest::SetUp();
         if (IsSkipped()) return;
         m_floorMaterial = std::make_unique<engine::Material>(engine::Shader::find("Standard"));
-        m_floorMaterial->setColor("_Color", {1, 1, 1, 1});
-        m_floorMaterial->setColor("_SpecColor", {0, 0, 0, 0});
+        m_floorMaterial->setColor("_Color", m_floorColor);
+        m_floorMaterial->setColor("_SpecColor", m_floorSpecular);
         m_floorMaterial->setFloat("_Glossiness", m_floorSmoothness);
         m_target =
             std::make_unique<engine::RenderTexture>(kPixels, kPixels, 24, engine::TextureFormat::RGBA32F);
@@ -59,8 +60,15 @@ protected:
         return object.addComponent<Light>();
     }
 
-    engine::Camera& addTopCamera() {
-        engine::Camera& camera = addCamera({0, 10, 0}, {90, 0, 0});
+    engine::Camera& addTopCamera() { return addPictureCamera({0, 10, 0}, {90, 0, 0}); }
+    // Looking along +z tilted down by `pitch` degrees at the floor point `aim`, from 10 away.
+    engine::Camera& addSlantCamera(float pitch, const engine::Vector3& aim) {
+        const float radians = glm::radians(pitch);
+        return addPictureCamera(aim + 10.0f * engine::Vector3(0, std::sin(radians), -std::cos(radians)),
+                                {pitch, 0, 0});
+    }
+    engine::Camera& addPictureCamera(const engine::Vector3& position, const engine::Vector3& euler) {
+        engine::Camera& camera = addCamera(position, euler);
         camera.orthographic = true;
         camera.orthographicSize = kHalfView;
         camera.nearClipPlane = 1.0f;
@@ -80,13 +88,18 @@ protected:
         return picture[y * kPixels + x].r;
     }
 
-    // The floor point that pixel (x, y) shows.
+    // The floor point that pixel (x, y) shows: where its ray, along the camera's forward, meets y = 0.
     engine::Vector3 floorPoint(int x, int y) const {
         const engine::Vector3 p =
             m_camera->viewportToWorldPoint({(float(x) + 0.5f) / kPixels, (float(y) + 0.5f) / kPixels, 10.0f});
-        return {p.x, 0.0f, p.z};
+        const engine::Vector3 forward = m_camera->transform().forward();
+        const engine::Vector3 hit = p - forward * (p.y / forward.y);
+        return {hit.x, 0.0f, hit.z};
     }
 
+    // The floor's material, read by SetUp.
+    engine::Color m_floorColor{1, 1, 1, 1};
+    engine::Color m_floorSpecular{0, 0, 0, 0};
     float m_floorSmoothness = 0.0f;
 
 private:
