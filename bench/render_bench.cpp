@@ -82,6 +82,7 @@ void sceneFrame(benchmark::State& state, const char* scene) {
     state.counters["lights"] = double(s.lights) / frames;
     state.counters["cameras"] = double(s.cameras) / frames;
     state.counters["buffers"] = double(s.commandBuffers) / frames;
+    state.counters["shadow_redraws"] = double(s.shadowMapDraws) / frames;
 }
 BENCHMARK_CAPTURE(sceneFrame, Start, "Start")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sceneFrame, Main, "Main")->Unit(benchmark::kMillisecond);

@@ -4,8 +4,9 @@
 // exist as kinds only (the engine's deferred lighting draws none of them; the area light is a component).
 // Colours are gamma-space scene values; lighting uses their linear value times the intensity.
 //
-// The first enabled directional light with shadows renders a 4096 x 4096 shadow map in each camera's frame;
-// command buffers attached at its LightEvents run around that shadow rendering.
+// The first enabled directional light with shadows has a 4096 x 4096 shadow map in each camera's frame, drawn
+// again whenever what it shows changes; command buffers attached at its LightEvents run around that shadow
+// rendering in every frame.
 #include <map>
 #include <vector>
 

@@ -50,7 +50,7 @@ void Mesh::setVertices(std::span<const Vector3> positions) {
     m_tangents.resize(n, Vector4(1, 0, 0, 1));
     m_uv.resize(n, Vector2(0.0f));
     m_colors.resize(n, Color(1.0f));
-    m_dirty = true;
+    changed();
 }
 
 namespace {
@@ -68,24 +68,24 @@ void assignAttribute(std::vector<T>& target, std::span<const T> values, std::siz
 
 void Mesh::setNormals(std::span<const Vector3> normals) {
     assignAttribute(m_normals, normals, m_positions.size(), "normals", name());
-    m_dirty = true;
+    changed();
 }
 void Mesh::setTangents(std::span<const Vector4> tangents) {
     assignAttribute(m_tangents, tangents, m_positions.size(), "tangents", name());
-    m_dirty = true;
+    changed();
 }
 void Mesh::setUV(std::span<const Vector2> uv) {
     assignAttribute(m_uv, uv, m_positions.size(), "uvs", name());
-    m_dirty = true;
+    changed();
 }
 void Mesh::setColors(std::span<const Color> colors) {
     assignAttribute(m_colors, colors, m_positions.size(), "colours", name());
-    m_dirty = true;
+    changed();
 }
 
 void Mesh::setSubMeshCount(int count) {
     m_subMeshes.resize(static_cast<std::size_t>(std::max(1, count)));
-    m_dirty = true;
+    changed();
 }
 
 const std::vector<std::uint32_t>& Mesh::triangles(int subMesh) const {
@@ -111,7 +111,7 @@ void Mesh::setTriangles(std::span<const std::uint32_t> indices, int subMesh) {
             return;
         }
     m_subMeshes[static_cast<std::size_t>(subMesh)].assign(indices.begin(), indices.end());
-    m_dirty = true;
+    changed();
 }
 
 void Mesh::recalculateBounds() {
@@ -140,7 +140,7 @@ void Mesh::recalculateNormals() {
         const float len = glm::length(sum[i]);
         m_normals[i] = len > 0.0f ? sum[i] / len : Vector3(0, 1, 0);
     }
-    m_dirty = true;
+    changed();
 }
 
 int Mesh::subMeshFirstIndex(int subMesh) const {

@@ -71,8 +71,15 @@ public:
     render::MeshHandle deviceHandle();
     int subMeshFirstIndex(int subMesh) const;
     int subMeshIndexCount(int subMesh) const;
+    // Counts changes of the mesh's contents, for caches of what it draws.
+    std::uint64_t revision() const { return m_revision; }
 
 private:
+    void changed() {
+        m_dirty = true;
+        ++m_revision;
+    }
+
     std::vector<Vector3> m_positions;
     std::vector<Vector3> m_normals;
     std::vector<Vector4> m_tangents;
@@ -82,6 +89,7 @@ private:
     Bounds m_bounds;
     render::DeviceResource<render::MeshHandle> m_gpu;
     bool m_dirty = true;
+    std::uint64_t m_revision = 0;
 };
 
 }  // namespace engine

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <glm/gtc/matrix_transform.hpp>
+#include <memory>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -239,14 +241,120 @@ bool isOpaque(const Material& m) {
 // [SECTION] Directional shadows
 
 constexpr int kShadowMapSize = 4096;
+// The map covers a sphere around the camera, whose centre moves on a grid of this fraction of the shadow
+// distance: it is drawn again only when the camera leaves its cell (or the light or a caster moves), and
+// turning the camera never redraws it.
+constexpr float kShadowCellFraction = 1.0f / 16.0f;
+// A map not asked for in this many frames (its light or camera gone) is freed.
+constexpr int kShadowMapIdleFrames = 60;
 
 struct ShadowResult {
     RenderTexture* map = nullptr;
     RenderTexture* mask = nullptr;
 };
 
-// Renders the light's shadow map fitted around the camera's view up to the shadow distance, runs the
-// light's events and builds the screen-space shadow mask.
+// Where the light's map sits: the light's view and projection, the eye they are seen from and the world
+// size of one texel.
+struct ShadowFit {
+    Matrix4x4 view{1.0f};
+    Matrix4x4 projection{1.0f};
+    Vector3 eye{0.0f};
+    float depthRange = 0.0f;
+    float texel = 0.0f;
+};
+
+ShadowFit fitShadowMap(const Camera& camera, const Vector3& dir, float distance, int size) {
+    // Far enough for the farthest corner of the view up to `distance`, from anywhere in the camera's cell.
+    const float cell = distance * kShadowCellFraction;
+    // From the camera's own shape, not its world corners, so that turning it keeps the radius to the bit.
+    const float halfHeight = camera.orthographic
+                                 ? camera.orthographicSize
+                                 : distance * std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    const float halfWidth = halfHeight * camera.aspectRatio();
+    const float radius = std::sqrt(distance * distance + halfHeight * halfHeight + halfWidth * halfWidth) +
+                         cell * 0.5f * std::sqrt(3.0f);
+    const Vector3 centre = glm::round(camera.transform().position() / cell) * cell;
+    const Vector3 up = std::abs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+    const float behind = radius + 100.0f;  // casters between the sun and the view
+    ShadowFit fit;
+    fit.eye = centre - dir * behind;
+    fit.view = glm::lookAt(fit.eye, centre, up);
+    // Whole texels only, so edges do not crawl when the map moves.
+    fit.texel = 2.0f * radius / float(size);
+    Vector4 origin = fit.view * Vector4(0, 0, 0, 1);
+    origin.x = std::round(origin.x / fit.texel) * fit.texel - origin.x;
+    origin.y = std::round(origin.y / fit.texel) * fit.texel - origin.y;
+    fit.view = glm::translate(Matrix4x4(1.0f), Vector3(origin.x, origin.y, 0.0f)) * fit.view;
+    fit.depthRange = behind + radius;
+    fit.projection = glm::ortho(-radius, radius, -radius, radius, 0.0f, fit.depthRange);
+    return fit;
+}
+
+// What the map shows, as one number: the fit, and every caster with its mesh, materials and place.
+std::uint64_t shadowContents(const ShadowFit& fit, int size, const std::vector<Visible>& casters) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the words
+    auto mix = [&h](std::uint64_t word) {
+        h ^= word;
+        h *= 1099511628211ull;
+    };
+    auto mixMatrix = [&mix](const Matrix4x4& m) {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) mix(std::bit_cast<std::uint32_t>(m[c][r]));
+    };
+    mix(static_cast<std::uint64_t>(size));
+    mixMatrix(fit.view);
+    mixMatrix(fit.projection);
+    for (const Visible& v : casters) {
+        mix(reinterpret_cast<std::uintptr_t>(v.renderer));
+        mix(reinterpret_cast<std::uintptr_t>(v.mesh));
+        mix(v.mesh->revision());
+        for (const auto& material : v.renderer->materials) {
+            mix(reinterpret_cast<std::uintptr_t>(material.get()));
+            mix(reinterpret_cast<std::uintptr_t>(material ? material->shader() : nullptr));
+        }
+        mixMatrix(v.renderer->transform().localToWorldMatrix());
+    }
+    return h;
+}
+
+// Directional shadow maps kept from frame to frame, one for each light and camera.
+struct KeptShadowMap {
+    const Light* light = nullptr;
+    const Camera* camera = nullptr;
+    std::unique_ptr<RenderTexture> map;
+    std::uint64_t contents = 0;
+    bool drawn = false;
+    std::uint64_t lastUsed = 0;
+};
+
+std::vector<KeptShadowMap> s_shadowMaps;
+std::uint64_t s_shadowFrame = 0;
+
+KeptShadowMap& keptShadowMap(const Light& light, const Camera& camera, int size) {
+    ++s_shadowFrame;
+    std::erase_if(s_shadowMaps, [](const KeptShadowMap& k) {
+        return k.lastUsed + kShadowMapIdleFrames < s_shadowFrame || !k.map->isCreated();
+    });
+    auto found = std::find_if(s_shadowMaps.begin(), s_shadowMaps.end(), [&](const KeptShadowMap& k) {
+        return k.light == &light && k.camera == &camera && k.map->width() == size;
+    });
+    if (found == s_shadowMaps.end()) {
+        KeptShadowMap kept;
+        kept.light = &light;
+        kept.camera = &camera;
+        kept.map = std::make_unique<RenderTexture>(size, size, 24, TextureFormat::Shadowmap);
+        kept.map->setName("Directional shadow map");
+        kept.map->setFilterMode(FilterMode::Bilinear);
+        if (!kept.map->create()) return s_shadowMaps.emplace_back(std::move(kept));
+        s_shadowMaps.push_back(std::move(kept));
+        found = s_shadowMaps.end() - 1;
+    }
+    found->lastUsed = s_shadowFrame;
+    return *found;
+}
+
+// Renders the light's shadow map around the camera up to the shadow distance (or keeps last frame's when
+// nothing in it changed), runs the light's events and builds the screen-space shadow mask.
 ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float nearClip, float farClip,
                                       int width, int height) {
     const ProfileScope profile(stage::kShadowMaps);
@@ -255,47 +363,35 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
     const float distance = std::min(light.shadowDistance, farClip);
     if (distance <= nearClip) return result;
 
-    // A sphere around the view frustum slice keeps the map's footprint steady as the camera turns.
-    const float midDepth = (nearClip + distance) * 0.5f;
-    const Vector3 centre = camera.viewportToWorldPoint({0.5f, 0.5f, midDepth});
-    const Vector3 corner = camera.viewportToWorldPoint({1.0f, 1.0f, distance});
-    const float radius = std::max(glm::length(corner - centre), 1.0f);
     const Vector3 dir = glm::normalize(light.transform().forward());
-    const Vector3 up = std::abs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
-    const float behind = radius + 100.0f;  // casters between the sun and the view
-    Matrix4x4 view = glm::lookAt(centre - dir * behind, centre, up);
-    // Whole texels only, so edges do not crawl as the camera moves.
-    const float texel = 2.0f * radius / float(kShadowMapSize);
-    Vector4 origin = view * Vector4(0, 0, 0, 1);
-    origin.x = std::round(origin.x / texel) * texel - origin.x;
-    origin.y = std::round(origin.y / texel) * texel - origin.y;
-    view = glm::translate(Matrix4x4(1.0f), Vector3(origin.x, origin.y, 0.0f)) * view;
-    const Matrix4x4 projection = glm::ortho(-radius, radius, -radius, radius, 0.0f, behind + radius);
-
-    RenderTextureDescriptor d;
-    d.width = d.height = kShadowMapSize;
-    d.colorFormat = TextureFormat::Shadowmap;
-    d.depthBufferBits = 24;
-    result.map = RenderTexture::getTemporary(d);
-    if (!result.map) return result;
-    result.map->setName("Directional shadow map");
-    result.map->setFilterMode(FilterMode::Bilinear);
+    const int size = kShadowMapSize;
+    const ShadowFit fit = fitShadowMap(camera, dir, distance, size);
+    KeptShadowMap& kept = keptShadowMap(light, camera, size);
+    if (!kept.map->isCreated()) return result;
+    result.map = kept.map.get();
     result.map->setShadowSamplingMode(ShadowSamplingMode::CompareDepths);
     ++s_stats.shadowMaps;
 
+    // Casters out of the camera's view still throw shadows into it.
+    std::vector<Visible> casters = cull(Frustum(fit.projection * fit.view), 0xFFFFFFFFu, fit.eye);
+    std::erase_if(casters, [](const Visible& v) { return !v.renderer->castShadows; });
+    const std::uint64_t contents = shadowContents(fit, size, casters);
+    const bool redraw = !kept.drawn || kept.contents != contents;
+
     const GlobalSnapshot cameraGlobals;
     bindTarget(result.map);
-    activeDevice().clear(false, {}, true, 1.0f);
+    if (redraw) activeDevice().clear(false, {}, true, 1.0f);
     runLightEvent(light, LightEvent::BeforeShadowMap);
-    bindTarget(result.map);
-    setCameraGlobals(view, projection, centre - dir * behind, 0.0f, behind + radius, kShadowMapSize,
-                     kShadowMapSize);
-    // Casters out of the camera's view still throw shadows into it.
-    for (const Visible& v : cull(Frustum(projection * view), 0xFFFFFFFFu, centre)) {
-        if (!v.renderer->castShadows) continue;
-        drawRenderer(v, isOpaque, [](const Shader& s) { return passWithLightMode(s, "ShadowCaster"); });
+    if (redraw) {
+        bindTarget(result.map);
+        setCameraGlobals(fit.view, fit.projection, fit.eye, 0.0f, fit.depthRange, size, size);
+        for (const Visible& v : casters)
+            drawRenderer(v, isOpaque, [](const Shader& s) { return passWithLightMode(s, "ShadowCaster"); });
+        cameraGlobals.restore();
+        kept.contents = contents;
+        kept.drawn = true;
+        ++s_stats.shadowMapDraws;
     }
-    cameraGlobals.restore();
     bindTarget(result.map);
     runLightEvent(light, LightEvent::AfterShadowMap);
 
@@ -304,9 +400,9 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
         glm::translate(Matrix4x4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4x4(1.0f), Vector3(0.5f));
     PropertySheet& g = globalProperties();
     g.setTexture(id("_DirectionalShadowMap"), result.map);
-    g.setMatrix(id("_DirectionalShadowMatrix"), toTexture * projection * view);
-    g.setVector(id("_DirectionalShadowParams"), {light.shadowStrength, light.shadowBias / (behind + radius),
-                                                 light.shadowNormalBias * texel, distance});
+    g.setMatrix(id("_DirectionalShadowMatrix"), toTexture * fit.projection * fit.view);
+    g.setVector(id("_DirectionalShadowParams"), {light.shadowStrength, light.shadowBias / fit.depthRange,
+                                                 light.shadowNormalBias * fit.texel, distance});
     g.setVector(id("_DirectionalLightDirection"), Vector4(-dir, 0.0f));
 
     result.mask = temporary(width, height, TextureFormat::R8);
@@ -387,7 +483,6 @@ void deferredLighting(CameraFrame& frame, float nearClip, float farClip, int wid
         if (light == shadowed) {
             const ShadowResult shadow =
                 renderDirectionalShadows(frame, *light, nearClip, farClip, width, height);
-            if (shadow.map) release.push_back(shadow.map);
             if (shadow.mask) release.push_back(shadow.mask);
             mask = shadow.mask;
         }
@@ -454,6 +549,18 @@ void drawSky(CameraFrame& frame) {
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] Camera passes: clear, G-buffer, transparent
 
+// A texel-for-texel copy where the two images have the same shape, which costs a software rasteriser far
+// less than a full-screen draw; else a blit (null `to`: the device's default target).
+void copyImage(RenderTexture* from, RenderTexture* to) {
+    const RenderTextureDescriptor& a = from->descriptor();
+    if (to && to->descriptor() == a && a.dimension == TextureDimension::Tex2D &&
+        !isDepthFormat(a.colorFormat)) {
+        activeDevice().copyTexture(from->colorHandle(), to->colorHandle());
+        return;
+    }
+    blit(from, to, nullptr, 0);
+}
+
 // A solid colour (also under the sky), or what earlier cameras left in the frame; the G-buffer starts empty.
 void clearCamera(CameraFrame& frame, RenderTexture* target) {
     const Camera& camera = *frame.camera;
@@ -462,7 +569,7 @@ void clearCamera(CameraFrame& frame, RenderTexture* target) {
     if (camera.clearFlags == CameraClearFlags::SolidColor || camera.clearFlags == CameraClearFlags::Skybox) {
         device.clear(true, gammaToLinear(camera.backgroundColor), true, 1.0f);
     } else {
-        if (RenderTexture* under = target ? target : frameTarget()) blit(under, frame.color, nullptr, 0);
+        if (RenderTexture* under = target ? target : frameTarget()) copyImage(under, frame.color);
         bindTarget(frame.color, frame.depth);
         device.clear(false, {}, camera.clearFlags == CameraClearFlags::Depth, 1.0f);
     }
@@ -590,6 +697,10 @@ RenderStats& stats() {
     return s_stats;
 }
 
+void releaseKeptShadowMaps() {
+    s_shadowMaps.clear();
+}
+
 void renderCamera(Camera& camera, Shader* replacement, const std::string& replacementTag) {
     const bool nested = !s_cameraStack.empty();
     const GlobalSnapshot outerGlobals;
@@ -671,7 +782,7 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
         runCameraEvent(frame, CameraEvent::AfterEverything);
         const ProfileScope profile(stage::kPresent);
         RenderTexture* output = target ? target : frameTarget();
-        if (!target || !isDepthFormat(target->format())) blit(frame.color, output, nullptr, 0);
+        if (!target || !isDepthFormat(target->format())) copyImage(frame.color, output);
     }
 
     for (RenderTexture* t : release) RenderTexture::releaseTemporary(t);

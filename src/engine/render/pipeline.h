@@ -18,11 +18,15 @@ Camera* currentCamera();
 struct RenderStats {
     int cameras = 0;
     int draws = 0;
-    int shadowMaps = 0;
+    int shadowMaps = 0;      // directional shadow maps used
+    int shadowMapDraws = 0;  // of those, drawn again (the others were kept from an earlier frame)
     int lights = 0;
     int commandBuffers = 0;
     int imageEffects = 0;
 };
 RenderStats& stats();
+
+// Frees the directional shadow maps kept between frames (the renderer does before its device goes).
+void releaseKeptShadowMaps();
 
 }  // namespace engine::render

@@ -31,6 +31,7 @@ Renderer::~Renderer() {
     // next device.
     setFrameTarget(nullptr);
     m_frame.reset();
+    releaseKeptShadowMaps();
     destroyAllTemporaries();
     installDevice(nullptr);
     if (s_current == this) s_current = nullptr;
