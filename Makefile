@@ -1,7 +1,7 @@
 # Front door: every target installs what it needs first, so a fresh Debian 12 machine needs nothing else.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test asan play bench format clean
+.PHONY: deps build test asan play bench format clean reference-pictures
 
 deps:
 	@bash scripts/install-deps.sh
@@ -25,6 +25,12 @@ asan: deps
 # Plays in a window when there is a display; headless autoplay with pictures in out/ otherwise.
 play: build
 	@bash scripts/play.sh
+
+# Renders the fixed views of every scene again and writes the reference pictures (tests/render/reference/)
+# that are new or changed beyond the tests' tolerance, one line a view saying which; look at the changed
+# ones before committing them.
+reference-pictures: build
+	YINGLING_REFERENCE_UPDATE=1 ./build/release/tests_render --gtest_filter='Scenes/ReferencePictures.*' --gtest_brief=1
 
 bench: build
 	./build/release/yingling_bench

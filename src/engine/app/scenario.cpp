@@ -615,8 +615,7 @@ Scenario::Status Scenario::run(Host& host, const ScenarioOptions& options) {
         std::fprintf(stderr, "%s\n", m_failure.c_str());
         return Failed;
     }
-    std::printf("%s\n", run.summary(m_lines.size()).c_str());
-    std::fflush(stdout);
+    m_summary = run.summary(m_lines.size());
     return Passed;
 }
 
@@ -653,6 +652,10 @@ int runScenarioFile(const std::string& path, const ScenarioOptions& options) {
         return Scenario::Failed;
     }
     const Scenario::Status status = scenario.run(host, options);
+    if (status == Scenario::Passed) {
+        std::printf("%s\n", scenario.summary().c_str());
+        std::fflush(stdout);
+    }
     if (options.profile && options.render) {
         render::FrameProfiler& profiler = render::FrameProfiler::instance();
         profiler.flush();

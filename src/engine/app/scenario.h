@@ -38,11 +38,14 @@ public:
 
     const std::vector<ScenarioLine>& lines() const { return m_lines; }
     const std::string& failure() const { return m_failure; }
+    // After a passing run, its one closing line: "FILE: passed: N lines run, F frames, T s of game time".
+    const std::string& summary() const { return m_summary; }
 
 private:
     std::string m_file;
     std::vector<ScenarioLine> m_lines;
     std::string m_failure;
+    std::string m_summary;
 };
 
 // Runs a scenario file from a fresh launch: exit status as Scenario::Status.
