@@ -51,7 +51,8 @@ struct GlUniform {
     int unit = 0;  // samplers and images
 };
 
-struct GlStorageBlock {
+// A storage or uniform block: the property whose buffer it binds, at which binding point.
+struct GlBufferBlock {
     int property = -1;
     GLuint binding = 0;
 };
@@ -59,7 +60,8 @@ struct GlStorageBlock {
 struct GlProgram {
     GLuint name = 0;
     std::vector<GlUniform> uniforms;
-    std::vector<GlStorageBlock> blocks;
+    std::vector<GlBufferBlock> blocks;         // storage blocks
+    std::vector<GlBufferBlock> uniformBlocks;  // read-only records
     glm::ivec3 groupSize{0};
 };
 

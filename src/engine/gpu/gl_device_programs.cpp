@@ -98,6 +98,11 @@ glm::ivec3 GlDevice::threadGroupSize(ProgramHandle program) {
     return p ? p->groupSize : glm::ivec3(0);
 }
 
+int GlDevice::storageBlockCount(ProgramHandle program) {
+    GlProgram* p = m_programs.get(program);
+    return p ? static_cast<int>(p->blocks.size()) : 0;
+}
+
 GlProgram GlDevice::reflect(GLuint name, bool compute) {
     GlProgram p;
     p.name = name;
@@ -136,6 +141,18 @@ GlProgram GlDevice::reflect(GLuint name, bool compute) {
         glGetProgramResourceName(name, GL_SHADER_STORAGE_BLOCK, GLuint(i), values[0], nullptr, text.data());
         text.resize(std::strlen(text.c_str()));
         p.blocks.push_back({propertyId(baseName(text)), GLuint(values[1])});
+    }
+    // Uniform blocks take binding points in the order the program lists them.
+    glGetProgramInterfaceiv(name, GL_UNIFORM_BLOCK, GL_ACTIVE_RESOURCES, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const GLenum props[] = {GL_NAME_LENGTH};
+        GLint length = 0;
+        glGetProgramResourceiv(name, GL_UNIFORM_BLOCK, GLuint(i), 1, props, 1, nullptr, &length);
+        std::string text(static_cast<std::size_t>(length), '\0');
+        glGetProgramResourceName(name, GL_UNIFORM_BLOCK, GLuint(i), length, nullptr, text.data());
+        text.resize(std::strlen(text.c_str()));
+        glUniformBlockBinding(name, GLuint(i), GLuint(i));
+        p.uniformBlocks.push_back({propertyId(baseName(text)), GLuint(i)});
     }
     if (compute) {
         GLint size[3] = {};
@@ -188,7 +205,20 @@ void GlDevice::bindInputs(const GlProgram& program, const PropertyResolver& prop
             uploadUniform(program.name, u, value);
         }
     }
-    for (const GlStorageBlock& block : program.blocks) {
+    for (const GlBufferBlock& block : program.uniformBlocks) {
+        BufferHandle handle;
+        if (const ResolvedValue value = properties.resolve(block.property);
+            value.kind == ResolvedValue::Kind::Buffer)
+            handle = value.buffer;
+        GlBuffer* b = m_buffers.get(handle);
+        if (!b) {
+            handle = m_zeroBuffer;
+            b = m_buffers.get(handle);
+        }
+        glBindBufferBase(GL_UNIFORM_BUFFER, block.binding, b->name);
+        needed |= pendingFor(m_writtenBuffers, handle.slot, GL_UNIFORM_BARRIER_BIT);
+    }
+    for (const GlBufferBlock& block : program.blocks) {
         BufferHandle handle;
         if (const auto target = m_randomWriteTargets.find(int(block.binding));
             draw && target != m_randomWriteTargets.end())

@@ -138,6 +138,12 @@ glm::ivec3 ComputeShader::getKernelThreadGroupSizes(int kernel) {
     return {value("local_size_x"), value("local_size_y"), value("local_size_z")};
 }
 
+int ComputeShader::storageBlockCount(int kernel) {
+    if (!validKernel(kernel, "storage block count")) return 0;
+    const render::ProgramHandle p = program(kernel);
+    return p ? render::activeDevice().storageBlockCount(p) : 0;
+}
+
 void ComputeShader::setVectorArray(int id, std::span<const Vector4> values) {
     m_values.setFloatArray(id, std::span<const float>(&values.data()->x, values.size() * 4));
 }

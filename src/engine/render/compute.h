@@ -89,6 +89,8 @@ public:
     int kernelCount() const { return static_cast<int>(m_file.kernels.size()); }
     // The kernel's declared thread-group size (local_size_x/y/z).
     glm::ivec3 getKernelThreadGroupSizes(int kernel);
+    // How many storage blocks the kernel's program binds with the keywords now on (0 without a GPU).
+    int storageBlockCount(int kernel);
 
     void setFloat(int id, float value) { m_values.setFloat(id, value); }
     void setInt(int id, int value) { m_values.setFloat(id, static_cast<float>(value)); }

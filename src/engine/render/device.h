@@ -235,7 +235,8 @@ struct DeviceInfo {
 //       level (all slices for 3D), converted to the texture's format; `readTexture` gives 4 floats per
 //       texel of the whole level (depth formats: depth in every channel).
 //   createBuffer .. readBuffer, createMesh, destroyMesh: plain storage.
-//   createProgram .. threadGroupSize: programs, compute ones with their thread-group size.
+//   createProgram .. storageBlockCount: programs, compute ones with their thread-group size, and how many
+//       storage blocks a program binds (OpenGL ES 3.1 promises a compute program only 4).
 //   setBackbufferSize, backbufferSize: the default target; the device keeps an offscreen frame this size.
 //   setRenderTarget .. dispatch: work. `setScissor` clips later draws to a rectangle (width 0: no clip).
 //   setRandomWriteTarget: a buffer bound at storage binding `index` for every later draw whose program
@@ -269,6 +270,7 @@ struct DeviceInfo {
     X(ProgramResult, createProgram, (const ProgramSource& source), (source), )                         \
     X(void, destroyProgram, (ProgramHandle program), (program), )                                      \
     X(glm::ivec3, threadGroupSize, (ProgramHandle program), (program), )                               \
+    X(int, storageBlockCount, (ProgramHandle program), (program), )                                    \
     X(void, setBackbufferSize, (int width, int height), (width, height), )                             \
     X(glm::ivec2, backbufferSize, (), (), const)                                                       \
     X(void, setRenderTarget, (const RenderTargetSetup& setup), (setup), )                              \
