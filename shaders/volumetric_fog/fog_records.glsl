@@ -1,5 +1,6 @@
-// The fog's GPU records, byte for byte as VolumetricFog packs them (std430: a vec3 followed by a float shares
-// one 16-byte slot). VolumetricFog.h static_asserts the same sizes.
+// The fog's GPU records, byte for byte as VolumetricFog packs them, in std140 as in std430: a vec3 followed by
+// a float shares one 16-byte slot, and every record is a whole number of slots. VolumetricFog.h
+// static_asserts the same sizes.
 
 struct PointLightParams {  // 32 bytes
     vec3 pos;

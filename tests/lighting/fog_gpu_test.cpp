@@ -194,8 +194,9 @@ TEST_F(FogGpu, TheWindCarriesTheNoise) {
 }
 
 TEST_F(FogGpu, TheKernelReadsEveryRecordFieldWhereTheComponentsWriteIt) {
-    // A probe kernel that includes the same record declarations copies each field, in declaration order,
-    // into a float buffer: every value must come back from the byte offset the C++ record put it at.
+    // A probe kernel that includes the same record declarations and reads them as the inject kernel does,
+    // from uniform blocks, copies each field, in declaration order, into a float buffer: every value must
+    // come back from the byte offset the C++ record put it at.
     auto probe =
         engine::ComputeShader::fromSource(sourcePath("shaders/volumetric_fog/records_probe.compute"), R"(
 compute Test/FogRecordsProbe
@@ -203,12 +204,12 @@ kernel CSMain
 glsl
 #include "fog_records.glsl"
 layout(local_size_x = 1) in;
-layout(std430, binding = 0) readonly buffer _P { PointLightParams p; };
-layout(std430, binding = 1) readonly buffer _T { TubeLightParams t; };
-layout(std430, binding = 2) readonly buffer _S { TubeLightShadowPlaneParams s; };
-layout(std430, binding = 3) readonly buffer _A { AreaLightParams a; };
-layout(std430, binding = 4) readonly buffer _E { FogEllipsoidParams e; };
-layout(std430, binding = 5) writeonly buffer _Out { float o[]; };
+layout(std140) uniform _P { PointLightParams p; };
+layout(std140) uniform _T { TubeLightParams t; };
+layout(std140) uniform _S { TubeLightShadowPlaneParams s; };
+layout(std140) uniform _A { AreaLightParams a; };
+layout(std140) uniform _E { FogEllipsoidParams e; };
+layout(std430, binding = 0) writeonly buffer _Out { float o[]; };
 int n = 0;
 void put(float v) { o[n++] = v; }
 void put(vec3 v) { put(v.x); put(v.y); put(v.z); }

@@ -258,6 +258,35 @@ TEST_F(Fog, WithoutRegistriesEveryKindIsEmptyAndTheStandByBufferIsBound) {
     EXPECT_EQ(array("_DirLightColor"), (std::vector<float>{0, 0, 0}));
 }
 
+TEST_F(Fog, TheKernelTakesTheVariantOfTheKindsThatHaveRecords) {
+    addFogCamera();
+    addRegistries();
+    FogLight& lamp = addPointFogLight("Lamp", {1, 2, 3}, 10);
+    object("Mist").addComponent<FogEllipsoid>();
+    engine::Light& sun = addLight("Sun", engine::LightType::Directional, {0, 10, 0});
+    sun.gameObject().addComponent<FogLight>();
+    struct Kind {
+        const char* keyword;
+        bool present;
+    };
+    auto expectKinds = [&](std::initializer_list<Kind> kinds, const char* when) {
+        for (const Kind& k : kinds)
+            EXPECT_EQ(m_inject->isKeywordEnabled(k.keyword), k.present) << k.keyword << when;
+    };
+    frame();
+    expectKinds({{"FOG_POINT_LIGHTS", true},
+                 {"FOG_TUBE_LIGHTS", false},
+                 {"FOG_AREA_LIGHTS", false},
+                 {"FOG_ELLIPSOIDS", true},
+                 {"FOG_DIRECTIONAL_LIGHT", true}},
+                "");
+    lamp.setEnabled(false);
+    sun.setEnabled(false);
+    frame();
+    expectKinds({{"FOG_POINT_LIGHTS", false}, {"FOG_ELLIPSOIDS", true}, {"FOG_DIRECTIONAL_LIGHT", false}},
+                " once the lamp and the sun are off");
+}
+
 TEST_F(Fog, APointLightRecordHoldsItsPositionInverseSquaredRangeAndColour) {
     addFogCamera();
     addRegistries();

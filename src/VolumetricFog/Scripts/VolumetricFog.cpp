@@ -65,6 +65,14 @@ bool shines(FogLight* fl, LightOverride::Type type) {
 int countOf(const std::unique_ptr<engine::ComputeBuffer>& buffer) {
     return buffer ? buffer->count() : 0;
 }
+
+// The inject kernel leaves out each kind it has no records of.
+void needs(engine::ComputeShader& cs, const char* kindKeyword, bool present) {
+    if (present)
+        cs.enableKeyword(kindKeyword);
+    else
+        cs.disableKeyword(kindKeyword);
+}
 }  // namespace
 
 const engine::Vector2 VolumetricFog::frustumUVs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -304,6 +312,7 @@ void VolumetricFog::SetUpPointLightBuffers(int kernel) {
     engine::ComputeShader& cs = *m_InjectLightingAndDensity;
     const int n = countOf(m_PointLightParamsCB);
     cs.setFloat("_PointLightsCount", static_cast<float>(n));
+    needs(cs, "FOG_POINT_LIGHTS", n > 0);
     if (n == 0) {
         cs.setBuffer(kernel, "_PointLights", m_DummyCB.get());
         return;
@@ -329,6 +338,7 @@ void VolumetricFog::SetUpTubeLightBuffers(int kernel) {
     engine::ComputeShader& cs = *m_InjectLightingAndDensity;
     const int n = countOf(m_TubeLightParamsCB);
     cs.setFloat("_TubeLightsCount", static_cast<float>(n));
+    needs(cs, "FOG_TUBE_LIGHTS", n > 0);
     if (n == 0) {
         cs.setBuffer(kernel, "_TubeLights", m_DummyCB.get());
         cs.setBuffer(kernel, "_TubeLightShadowPlanes", m_DummyCB.get());
@@ -369,6 +379,7 @@ void VolumetricFog::SetUpAreaLightBuffers(int kernel) {
     engine::ComputeShader& cs = *m_InjectLightingAndDensity;
     const int n = countOf(m_AreaLightParamsCB);
     cs.setFloat("_AreaLightsCount", static_cast<float>(n));
+    needs(cs, "FOG_AREA_LIGHTS", n > 0);
     if (n == 0) {
         cs.setBuffer(kernel, "_AreaLights", m_DummyCB.get());
         cs.setTexture(kernel, "_AreaLightShadowmap", engine::Texture2D::white());
@@ -417,6 +428,7 @@ void VolumetricFog::SetUpFogEllipsoidBuffers(int kernel) {
     const auto& registered = LightManager<FogEllipsoid>::Get();
     const int n = static_cast<int>(std::count_if(registered.begin(), registered.end(), included));
     cs.setFloat("_FogEllipsoidsCount", static_cast<float>(n));
+    needs(cs, "FOG_ELLIPSOIDS", n > 0);
     if (n == 0) {
         cs.setBuffer(kernel, "_FogEllipsoids", m_DummyCB.get());
         return;
@@ -449,6 +461,7 @@ void VolumetricFog::SetUpDirectionalLight(int kernel) {
     std::vector<float>& color = sized(m_dirLightColor, 3);
     std::vector<float>& dir = sized(m_dirLightDir, 3);
     FogLight* fl = m_DirectionalLight.get();
+    needs(cs, "FOG_DIRECTIONAL_LIGHT", fl != nullptr);
     if (!fl) {
         std::fill(color.begin(), color.end(), 0.0f);
         cs.setFloats("_DirLightColor", color);
