@@ -501,6 +501,52 @@ TEST_F(AreaLightOnSmallDeviceTest, DoubledDepthMapStaysWithinTheLargestTextureTh
     EXPECT_EQ(chainFor(AreaLight::TextureSize::x2048, false, F::x1024).depthMap, 4096);
 }
 
+// A device whose largest texture is smaller than the light's map: the light draws unshadowed, says so in
+// one line, and nothing reads the map that was never made.
+class AreaLightOnTinyDeviceTest : public AreaLightBlurTest {
+protected:
+    std::unique_ptr<render::Device> makeDevice() override {
+        render::DeviceInfo info = render::nullDeviceInfo();
+        info.maxTextureSize = 1024;
+        return render::makeNullDevice(info);
+    }
+};
+
+TEST_F(AreaLightOnTinyDeviceTest, ALightWhoseMapCannotBeMadeDrawsUnshadowedWithOneLine) {
+    AreaLight& light = shadowedLight(0);
+    light.m_ShadowmapRes = AreaLight::TextureSize::x2048;
+    Camera& camera = addCamera("Eye", {0, 0, 6}, kLookBack);
+    Log::clear();
+    frame();
+    EXPECT_FALSE(light.m_Shadowmap);
+    ASSERT_EQ(lightBuffers(camera).size(), 1u);
+    const CommandBuffer& buf = *lightBuffers(camera)[0];
+    EXPECT_EQ(findGlobal<cmd::SetGlobalTexture>(buf, "_Shadowmap"), nullptr);
+    ASSERT_EQ(countCommands<cmd::DrawMesh>(buf), 1);
+    for (const Command& c : buf.commands()) {
+        if (const auto* draw = std::get_if<cmd::DrawMesh>(&c)) {
+            EXPECT_EQ(draw->pass, 1);  // unshadowed
+        }
+    }
+    ASSERT_EQ(Log::lines().size(), 1u);
+    EXPECT_EQ(Log::lines()[0].text,
+              "AreaLight 'Gate': no AreaLight Shadowmap of 2048 x 2048 (the device makes at most 1024); the "
+              "light is unshadowed");
+
+    // The fog's map needs the depth map too: none this frame, and no level of the chain is left lent.
+    light.gameObject().addComponent<FogLight>();
+    const std::size_t lent = render::temporaryCount();
+    light.UpdateBlurredShadowmap();
+    EXPECT_FALSE(light.m_BlurredShadowmap);
+    EXPECT_EQ(render::temporaryCount(), lent);
+
+    // A size the device makes shadows again.
+    light.m_ShadowmapRes = AreaLight::TextureSize::x1024;
+    frame();
+    ASSERT_TRUE(light.m_Shadowmap);
+    EXPECT_EQ(light.m_Shadowmap->width(), 1024);
+}
+
 TEST_F(AreaLightBlurTest, FirstLevelTexelSizeAndBlurSizes) {
     AreaLight& light = shadowedLight(0);
     FogLight& fog = light.gameObject().addComponent<FogLight>();

@@ -107,6 +107,30 @@ TEST_F(FogLightShadow, X256HalvesFrom2048DownToTheMapInFourSteps) {
     EXPECT_TRUE(boundLightMap);
 }
 
+// A device that cannot make the fog's map: nothing is grabbed, the fog samples no shadow, one line says so.
+class FogLightShadowOnTinyDevice : public FogLightShadow {
+protected:
+    std::unique_ptr<engine::render::Renderer> makeRenderer() override {
+        engine::render::DeviceInfo info = engine::render::nullDeviceInfo();
+        info.maxTextureSize = 512;
+        return std::make_unique<engine::render::Renderer>(engine::render::makeNullDevice(info), kWidth,
+                                                          kHeight);
+    }
+};
+
+TEST_F(FogLightShadowOnTinyDevice, AMapTheDeviceCannotMakeLeavesTheFogUnshadowed) {
+    FogLight& fl = addSun(FogLight::TextureSize::x1024);
+    engine::Log::clear();
+    fl.UpdateDirectionalShadowmap();
+    ASSERT_NE(grabShadowmap(), nullptr);
+    EXPECT_TRUE(grabShadowmap()->commands().empty());
+    EXPECT_TRUE(grabParams()->commands().empty());
+    ASSERT_EQ(engine::Log::lines().size(), 1u);
+    EXPECT_EQ(
+        engine::Log::lines()[0].text,
+        "FogLight 'Sun': no shadow map of 1024 x 1024 for the fog; the fog is unshadowed by this light");
+}
+
 TEST_F(FogLightShadow, X1024TakesTwoSteps) {
     FogLight& fl = addSun(FogLight::TextureSize::x1024);
     fl.UpdateDirectionalShadowmap();

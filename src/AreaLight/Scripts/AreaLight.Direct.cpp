@@ -47,12 +47,12 @@ void AreaLight::SetUpCommandBuffer() {
     }
     buf->setGlobalMatrix(kLightVerts, lightVerts);
 
-    if (m_Shadows) SetUpShadowmapForSampling(*buf);
+    const bool shadowed = m_Shadows && SetUpShadowmapForSampling(*buf);
 
     // A unit cube becomes local x, y in -10..10 and z in 0..20, whatever the light's size.
     const Matrix4x4 proxy =
         glm::scale(glm::translate(Matrix4x4(1.0f), Vector3(0.0f, 0.0f, 10.0f)), Vector3(20.0f));
-    buf->drawMesh(m_Cube.get(), t.localToWorldMatrix() * proxy, m_ProxyMaterial.get(), 0, m_Shadows ? 0 : 1);
+    buf->drawMesh(m_Cube.get(), t.localToWorldMatrix() * proxy, m_ProxyMaterial.get(), 0, shadowed ? 0 : 1);
 }
 
 void AreaLight::Cleanup() {

@@ -10,8 +10,8 @@
 #include "engine/core/scene.h"
 #include "engine/core/services.h"
 #include "engine/core/transform.h"
-#include "engine/render/system_info.h"
 #include "engine/render/graphics.h"
+#include "engine/render/system_info.h"
 
 using namespace engine;
 
@@ -26,8 +26,19 @@ std::int64_t renderedFrame() {
     return static_cast<std::int64_t>(Time::renderedFrameCount());
 }
 
-RenderTexture* takeTemporary(int size, TextureFormat format, int depthBits, const char* name) {
+// Null when the device cannot make it: larger than its largest texture is said here, in one line naming
+// the light, and any other failure by the texture itself.
+RenderTexture* takeTemporary(const AreaLight& light, int size, TextureFormat format, int depthBits,
+                             const char* name) {
+    const int largest = SystemInfo::maxTextureSize();
+    if (size < 1 || (largest > 0 && size > largest)) {
+        Log::error("AreaLight '" + light.gameObject().name() + "': no " + name + " of " +
+                   std::to_string(size) + " x " + std::to_string(size) + " (the device makes at most " +
+                   std::to_string(largest) + "); the light is unshadowed");
+        return nullptr;
+    }
     RenderTexture* rt = RenderTexture::getTemporary(size, size, depthBits, format);
+    if (!rt) return nullptr;
     rt->setName(name);
     rt->setFilterMode(FilterMode::Bilinear);
     rt->setWrapMode(WrapMode::Clamp);
@@ -86,7 +97,8 @@ void AreaLight::UpdateShadowmap(int res) {
     camera.aspect = m_Size.x / m_Size.y;
 
     ReleaseTemporary(m_Shadowmap);
-    RenderTexture* shadowmap = takeTemporary(res, TextureFormat::Shadowmap, 24, "AreaLight Shadowmap");
+    RenderTexture* shadowmap = takeTemporary(*this, res, TextureFormat::Shadowmap, 24, "AreaLight Shadowmap");
+    if (!shadowmap) return;
     // Both the light's shader and the blur read depths themselves (blocker search, exponential warp).
     shadowmap->setShadowSamplingMode(ShadowSamplingMode::RawDepth);
     m_Shadowmap = Ref<RenderTexture>(shadowmap);
@@ -104,11 +116,12 @@ void AreaLight::UpdateShadowmap(int res) {
     m_ShadowmapRenderTime = renderedFrame();
 }
 
-void AreaLight::SetUpShadowmapForSampling(CommandBuffer& buf) {
+bool AreaLight::SetUpShadowmapForSampling(CommandBuffer& buf) {
     const float R = static_cast<float>(m_ShadowmapRes);
     const float s = R / 2048.0f;
 
     UpdateShadowmap(static_cast<int>(m_ShadowmapRes));
+    if (!m_Shadowmap) return false;
 
     static const int kShadowmap = Shader::propertyToID("_Shadowmap"),
                      kDummy = Shader::propertyToID("_ShadowmapDummy"),
@@ -125,6 +138,7 @@ void AreaLight::SetUpShadowmapForSampling(CommandBuffer& buf) {
     buf.setGlobalFloat(kReceiverDistanceScale, m_ReceiverDistanceScale * 0.5f / 10.0f);
     buf.setGlobalVector(kLightWidth, Vector4(s * m_LightNearSize / R, s * m_LightFarSize / R, 0.0f, 0.0f));
     buf.setGlobalFloat(kBias, m_ShadowBias);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -146,6 +160,8 @@ void AreaLight::UpdateBlurredShadowmap() {
     int R = static_cast<int>(m_ShadowmapRes);
     if (!(isActiveAndEnabled() && m_Shadows)) R = std::min(2 * R, largestTextureSize());
     const int w = std::min(static_cast<int>(fogLight.m_ShadowmapRes), R / 2);
+    // A depth map of one texel halves to nothing: no chain, and the fog sees no shadow for this light.
+    if (w < 1) return;
 
     UpdateShadowmap(R);
 
@@ -170,8 +186,14 @@ void AreaLight::UpdateBlurredShadowmap() {
 
     for (int i = 0; i < steps; ++i) {
         R /= 2;
-        temp[i] =
-            Ref<RenderTexture>(takeTemporary(R, TextureFormat::RG16F, 0, "AreaLight Shadow Downsample"));
+        temp[i] = Ref<RenderTexture>(
+            takeTemporary(*this, R, TextureFormat::RG16F, 0, "AreaLight Shadow Downsample"));
+        if (!temp[i]) {
+            // Without every level there is no map for the fog this frame; the levels made go back.
+            for (int made = 0; made < i; ++made) RenderTexture::releaseTemporary(temp[made].get());
+            Graphics::setRenderTarget(previousTarget);
+            return;
+        }
         blur.setVector(kTexelSize, Vector4(0.5f / R, 0.5f / R, 0.0f, 0.0f));
         if (i == 0) {
             blur.setTexture(kShadowmap, m_Shadowmap.get());
@@ -189,10 +211,12 @@ void AreaLight::UpdateBlurredShadowmap() {
     m_BlurredShadowmap = temp[steps - 1];
 
     if (fogLight.m_BlurIterations >= 1) {
-        Ref<RenderTexture> scratch(takeTemporary(w, TextureFormat::RG16F, 0, "AreaLight Shadow Blur"));
+        Ref<RenderTexture> scratch(takeTemporary(*this, w, TextureFormat::RG16F, 0, "AreaLight Shadow Blur"));
+        // Without the scratch map the fog gets the map unblurred.
+        const int iterations = scratch ? fogLight.m_BlurIterations : 0;
         blur.setVector(kMainTexTexelSize, Vector4(1.0f / w, 1.0f / w, 0.0f, 0.0f));
         float b = fogLight.m_BlurSize;
-        for (int i = 0; i < fogLight.m_BlurIterations; ++i) {
+        for (int i = 0; i < iterations; ++i) {
             blur.setFloat(kBlurSize, b);
             Blur(m_BlurredShadowmap.get(), scratch.get(), kPassBlurFirst);
             Blur(scratch.get(), m_BlurredShadowmap.get(), kPassBlurSecond);

@@ -149,7 +149,8 @@ private:
     static void ReleaseTemporary(engine::Ref<engine::RenderTexture>& rt);
 
     bool InsideShadowmapCameraRender() const;
-    void SetUpShadowmapForSampling(engine::CommandBuffer& buf);
+    // False, with nothing set, when there is no shadow map to sample: the light then draws unshadowed.
+    bool SetUpShadowmapForSampling(engine::CommandBuffer& buf);
     void UpdateShadowmap(int res);
     void Blur(engine::RenderTexture* src, engine::RenderTexture* dst, int pass);
     static void RenderQuad();

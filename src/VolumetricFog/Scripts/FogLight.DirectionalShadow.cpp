@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/render/graphics.h"
 #include "engine/render/light.h"
+#include "engine/render/system_info.h"
 
 namespace {
 // The chain assumes the engine's directional shadow map size.
@@ -70,8 +71,19 @@ void FogLight::UpdateDirectionalShadowmap() {
                                               engine::ShadowSamplingMode::RawDepth);
 
     ReleaseTemporary(m_Shadowmap);
+    const int largest = engine::SystemInfo::maxTextureSize();
     engine::RenderTexture* shadowmap =
-        engine::RenderTexture::getTemporary(w, w, 0, engine::TextureFormat::RG16F);
+        largest > 0 && w > largest
+            ? nullptr
+            : engine::RenderTexture::getTemporary(w, w, 0, engine::TextureFormat::RG16F);
+    if (!shadowmap) {
+        // Nothing is grabbed, so the fog samples no shadow (SetUpDirectionalShadowmapForSampling).
+        m_BufGrabShadowmap->clear();
+        m_BufGrabShadowParams->clear();
+        engine::Log::error("FogLight '" + gameObject().name() + "': no shadow map of " + std::to_string(w) +
+                           " x " + std::to_string(w) + " for the fog; the fog is unshadowed by this light");
+        return;
+    }
     shadowmap->setFilterMode(engine::FilterMode::Bilinear);
     shadowmap->setWrapMode(engine::WrapMode::Clamp);
     m_Shadowmap = engine::Ref<engine::RenderTexture>(shadowmap);

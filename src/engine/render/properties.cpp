@@ -1,11 +1,39 @@
 #include "engine/render/properties.h"
 
+#include <cmath>
 #include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/log.h"
 
 #include "engine/render/compute.h"
 #include "engine/render/texture.h"
 
 namespace engine::render {
+
+namespace {
+// How many of `count` floats were not finite; those are set to 0.
+int zeroNonFinite(float* values, std::size_t count) {
+    int replaced = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i])) {
+            values[i] = 0.0f;
+            ++replaced;
+        }
+    return replaced;
+}
+}  // namespace
+
+void PropertySheet::set(int id, PropertyValue value) {
+    int replaced = 0;
+    if (auto* f = std::get_if<float>(&value)) replaced = zeroNonFinite(f, 1);
+    if (auto* v = std::get_if<Vector4>(&value)) replaced = zeroNonFinite(glm::value_ptr(*v), 4);
+    if (auto* m = std::get_if<Matrix4x4>(&value)) replaced = zeroNonFinite(glm::value_ptr(*m), 16);
+    if (auto* a = std::get_if<std::vector<float>>(&value)) replaced = zeroNonFinite(a->data(), a->size());
+    if (replaced > 0)
+        Log::error("Shader property '" + propertyName(id) + "': " + std::to_string(replaced) +
+                   " value(s) not finite, 0 used instead");
+    m_values[id] = std::move(value);
+}
 
 void PropertySheet::setTexture(int id, Texture* texture) {
     m_values[id] = Ref<Texture>(texture);

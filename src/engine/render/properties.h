@@ -27,15 +27,17 @@ using PropertyValue =
 
 class PropertySheet {
 public:
-    void setFloat(int id, float value) { m_values[id] = value; }
-    void setVector(int id, const Vector4& value) { m_values[id] = value; }
-    void setMatrix(int id, const Matrix4x4& value) { m_values[id] = value; }
+    // Numbers are kept finite: a NaN or infinity in any of them is stored as 0, with a logged line, since a
+    // shader would spread it over the picture (a black or white frame).
+    void setFloat(int id, float value) { set(id, value); }
+    void setVector(int id, const Vector4& value) { set(id, value); }
+    void setMatrix(int id, const Matrix4x4& value) { set(id, value); }
     void setFloatArray(int id, std::span<const float> values) {
-        m_values[id] = std::vector<float>(values.begin(), values.end());
+        set(id, std::vector<float>(values.begin(), values.end()));
     }
     void setTexture(int id, Texture* texture);
     void setBuffer(int id, ComputeBuffer* buffer);
-    void set(int id, PropertyValue value) { m_values[id] = std::move(value); }
+    void set(int id, PropertyValue value);
     void remove(int id) { m_values.erase(id); }
     void clear() { m_values.clear(); }
 
