@@ -413,7 +413,10 @@ private:
         // Without the engine's own shaders a frame would come out black, and pass for a picture.
         if (const std::string why = renderer->cannotDraw(); !why.empty())
             return "expected a picture written to " + path + ", got none: " + why;
-        if (m_host.renderOnDemand()) renderer->renderFrame();
+        if (m_host.renderOnDemand()) {
+            Engine::Running running(m_host.engine());
+            renderer->renderFrame();
+        }
         if (!renderer->screenshot(path)) return "expected a picture written to " + path + ", got a failure";
         return "";
     }

@@ -1,31 +1,49 @@
 #include "engine/core/engine.h"
 
 #include <cassert>
+#include <vector>
 
 #include "engine/core/log.h"
 
 namespace engine {
 
 namespace {
-Engine* s_current = nullptr;
+// The engines alive, oldest first, and the one running a frame or a load, if any.
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
 }
+Engine* s_running = nullptr;
+}  // namespace
 
-Engine::Engine() : m_previous(s_current) {
-    s_current = this;
+Engine::Engine() {
+    liveEngines().push_back(this);
 }
 
 Engine::~Engine() {
-    m_scene.reset();
-    s_current = m_previous;
+    {
+        // What the scene's components do as they are destroyed, they do in this engine.
+        Running running(*this);
+        m_scene.reset();
+    }
+    std::erase(liveEngines(), this);
+}
+
+Engine::Running::Running(Engine& engine) : m_outer(s_running) {
+    s_running = &engine;
+}
+
+Engine::Running::~Running() {
+    s_running = m_outer;
 }
 
 Engine& Engine::current() {
-    assert(s_current && "no engine running");
-    return *s_current;
+    assert(exists() && "no engine running");
+    return s_running ? *s_running : *liveEngines().back();
 }
 
 bool Engine::exists() {
-    return s_current != nullptr;
+    return s_running || !liveEngines().empty();
 }
 
 void Engine::setStage(FrameStage stage, std::function<void()> run) {
@@ -37,6 +55,7 @@ void Engine::runStage(FrameStage stage) {
 }
 
 bool Engine::loadSceneNow(const std::string& name) {
+    Running running(*this);
     if (!m_factory) {
         Log::error("Scene '" + name + "' couldn't be loaded: no scene source is set up");
         return false;
@@ -67,6 +86,7 @@ void Engine::switchTo(std::unique_ptr<Scene> next) {
 }
 
 void Engine::frame(float deltaTime) {
+    Running running(*this);
     ++m_frameCount;
     m_deltaTime = deltaTime;
     m_time += deltaTime;

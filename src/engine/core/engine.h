@@ -1,5 +1,5 @@
 #pragma once
-// Engine: one per process (tests make a fresh one each). Holds the current scene, the scheduler, the
+// Engine: one per launch (tests make a fresh one each). Holds the current scene, the scheduler, the
 // clock and the pending scene load, and runs one frame in the fixed order:
 //   time, start, input, physics, start (of what input or physics enabled), update, delayed calls,
 //   render, end of frame (destroy, scene load).
@@ -27,8 +27,24 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The engine that scripts and the services (Time, SceneManager) reach: the one running a frame or a
+    // load, else the newest alive. Each frame and load runs as current, so hosts that live side by side
+    // (tests) each see their own clock and scene, whatever order they were made or are destroyed in.
     static Engine& current();
     static bool exists();
+
+    // Makes `engine` the current one for a scope, for work on it outside its frames (a picture taken on
+    // demand).
+    class Running {
+    public:
+        explicit Running(Engine& engine);
+        ~Running();
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+    private:
+        Engine* m_outer;
+    };
 
     void setSceneFactory(SceneFactory factory) { m_factory = std::move(factory); }
     void setStage(FrameStage stage, std::function<void()> run);
@@ -71,7 +87,6 @@ private:
     std::function<double()> m_unscaledClock;
     std::uint64_t m_frameCount = 0;
     std::uint64_t m_renderedFrameCount = 0;
-    Engine* m_previous = nullptr;
 };
 
 }  // namespace engine
