@@ -288,6 +288,7 @@ void VolumetricFog::SetUpForScatter(int kernel) {
     SetUpAreaLightBuffers(kernel);
     SetUpFogEllipsoidBuffers(kernel);
     SetUpDirectionalLight(kernel);
+    SetUpThreadGroupLists(kernel);
 }
 
 void VolumetricFog::SetFrustumRays() {
@@ -427,6 +428,7 @@ void VolumetricFog::SetUpFogEllipsoidBuffers(int kernel) {
     };
     const auto& registered = LightManager<FogEllipsoid>::Get();
     const int n = static_cast<int>(std::count_if(registered.begin(), registered.end(), included));
+    m_IncludedEllipsoids = n;
     cs.setFloat("_FogEllipsoidsCount", static_cast<float>(n));
     needs(cs, "FOG_ELLIPSOIDS", n > 0);
     if (n == 0) {
@@ -477,6 +479,107 @@ void VolumetricFog::SetUpDirectionalLight(int kernel) {
     }
     cs.setFloats("_DirLightColor", color);
     cs.setFloats("_DirLightDir", dir);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] thread-group lists
+
+namespace {
+
+struct Sphere {
+    engine::Vector3 centre{0.0f};
+    float radius = 0.0f;
+};
+
+// A light's reach from its 1 / range^2; no range at all reaches everywhere (as the kernel reads it).
+float reachOf(float inverseRangeSquared) {
+    return inverseRangeSquared > 0.0f ? 1.0f / std::sqrt(inverseRangeSquared) : 1e14f;
+}
+
+float distanceToSegment(const engine::Vector3& p, const engine::Vector3& a, const engine::Vector3& b) {
+    const engine::Vector3 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    const float h = len2 > 1e-12f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return glm::length(p - (a + ab * h));
+}
+
+// Whether a record can reach the sphere; a record of values that are not numbers reaches it, and the
+// kernel's own test per cell then skips it.
+bool reaches(const VolumetricFog::PointLightParams& l, const Sphere& s) {
+    return !(glm::length(l.pos - s.centre) >= reachOf(l.range) + s.radius);
+}
+bool reaches(const VolumetricFog::TubeLightParams& l, const Sphere& s) {
+    return !(distanceToSegment(s.centre, l.start, l.end) >= reachOf(l.range) + l.radius + s.radius);
+}
+bool reaches(const VolumetricFog::FogEllipsoidParams& e, const Sphere& s) {
+    // The stretch scales the sphere along its axis by 1 / (stretch + 1).
+    const float along = 1.0f / (e.stretch + 1.0f);
+    const float bound = std::sqrt(std::max(e.radius, 0.0f)) * (along > 0.0f ? std::max(1.0f, along) : 1e14f);
+    return !(glm::length(e.pos - s.centre) >= bound + s.radius);
+}
+
+template <class Record>
+std::uint32_t listReaching(const std::vector<Record>& records, int count, const Sphere& s,
+                           std::vector<std::uint32_t>& out) {
+    std::uint32_t listed = 0;
+    for (int i = 0; i < count; ++i)
+        if (reaches(records[static_cast<std::size_t>(i)], s)) {
+            out.push_back(static_cast<std::uint32_t>(i));
+            ++listed;
+        }
+    return listed;
+}
+
+}  // namespace
+
+void VolumetricFog::SetUpThreadGroupLists(int kernel) {
+    const Vector3i& res = m_VolumeResolution;
+    const Vector3i groups(res.x / m_InjectNumThreads.x, res.y / m_InjectNumThreads.y,
+                          res.z / m_InjectNumThreads.z);
+    const int points = countOf(m_PointLightParamsCB), tubes = countOf(m_TubeLightParamsCB);
+    const int ellipsoids = m_IncludedEllipsoids;
+    const std::size_t headers = static_cast<std::size_t>(groups.x) * groups.y * groups.z * 4;
+    std::vector<std::uint32_t>& lists = m_ThreadGroupLists;
+    lists.assign(headers, 0u);
+
+    // The thread group's piece of the frustum as the kernel lays out its cells: x and y across the
+    // viewport, slice coordinate w over the depth with view depth t(w) = n + (1 - n) w^2 of the far distance.
+    auto ray = [](int i) {
+        return engine::Vector3(frustumRays[4 * i], frustumRays[4 * i + 1], frustumRays[4 * i + 2]);
+    };
+    const engine::Vector3 r0 = ray(0), r1 = ray(1), r2 = ray(2), r3 = ray(3);
+    const engine::Vector3 camera = cam()->transform().position();
+    const float n = std::clamp(nearClip() / farClip(), 0.0f, 0.999f);
+    auto sliceDepth = [n](float w) { return n + (1.0f - n) * w * w; };
+    for (int gz = 0; gz < groups.z; ++gz)
+        for (int gy = 0; gy < groups.y; ++gy)
+            for (int gx = 0; gx < groups.x; ++gx) {
+                engine::Vector3 corners[8];
+                Sphere s;
+                for (int k = 0; k < 8; ++k) {
+                    const float u = float((gx + k % 2) * m_InjectNumThreads.x) / float(res.x);
+                    const float v = float((gy + (k / 2) % 2) * m_InjectNumThreads.y) / float(res.y);
+                    const float t = sliceDepth(float((gz + k / 4) * m_InjectNumThreads.z) / float(res.z));
+                    corners[k] = camera + glm::mix(glm::mix(r0, r1, u), glm::mix(r3, r2, u), v) * t;
+                    s.centre += corners[k] * 0.125f;
+                }
+                for (const engine::Vector3& c : corners)
+                    s.radius = std::max(s.radius, glm::length(c - s.centre));
+                const std::size_t header = 4 * (static_cast<std::size_t>(gz * groups.y + gy) * groups.x + gx);
+                lists[header] = static_cast<std::uint32_t>(lists.size());
+                lists[header + 1] = listReaching(m_PointLightParams, points, s, lists);
+                lists[header + 2] = listReaching(m_TubeLightParams, tubes, s, lists);
+                lists[header + 3] = listReaching(m_FogEllipsoidParams, ellipsoids, s, lists);
+            }
+
+    // The buffer only grows, so that a frame whose lists are a little longer does not make a new one.
+    if (!m_ThreadGroupListsCB || static_cast<std::size_t>(m_ThreadGroupListsCB->count()) < lists.size()) {
+        ReleaseComputeBuffer(m_ThreadGroupListsCB);
+        m_ThreadGroupListsCB =
+            std::make_unique<engine::ComputeBuffer>(static_cast<int>(lists.size() * 5 / 4), 4);
+    }
+    upload(*m_ThreadGroupListsCB, lists);
+    m_InjectLightingAndDensity->setBuffer(kernel, "_FogThreadGroupLists", m_ThreadGroupListsCB.get());
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -553,6 +656,7 @@ void VolumetricFog::Cleanup() {
     ReleaseComputeBuffer(m_AreaLightParamsCB);
     ReleaseComputeBuffer(m_FogEllipsoidParamsCB);
     ReleaseComputeBuffer(m_DummyCB);
+    ReleaseComputeBuffer(m_ThreadGroupListsCB);
 }
 
 void VolumetricFog::describe(engine::Describe<VolumetricFog>& d) {

@@ -11,7 +11,8 @@
 // here, and released when the component is disabled or destroyed.
 //
 // Sections of VolumetricFog.cpp: [SECTION] frame hooks, [SECTION] inject set-up, [SECTION] light records,
-// [SECTION] resources.
+// [SECTION] thread-group lists, [SECTION] resources.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,9 @@ private:
     void SetUpAreaLightBuffers(int kernel);
     void SetUpFogEllipsoidBuffers(int kernel);
     void SetUpDirectionalLight(int kernel);
+    // Which point lights, tube lights and ellipsoids can reach each of the inject kernel's thread groups, so
+    // that its cells visit only those (after the records are made).
+    void SetUpThreadGroupLists(int kernel);
 
     // Without both kernels there is no fog to draw; said once, and the image passes through.
     bool hasKernels();
@@ -172,6 +176,11 @@ private:
     std::vector<FogEllipsoidParams> m_FogEllipsoidParams;
     std::unique_ptr<engine::ComputeBuffer> m_FogEllipsoidParamsCB;
     std::unique_ptr<engine::ComputeBuffer> m_DummyCB;
+    int m_IncludedEllipsoids = 0;
+    // Per thread group (x fastest, then y, then z): the offset of its record indices and how many point
+    // lights, tube lights and ellipsoids follow there, in that order; then the indices.
+    std::vector<std::uint32_t> m_ThreadGroupLists;
+    std::unique_ptr<engine::ComputeBuffer> m_ThreadGroupListsCB;
     std::vector<TubeLightShadowPlane::Params> sppArr;
 
     engine::Ref<FogLight> m_DirectionalLight;
