@@ -205,6 +205,37 @@ TEST_F(ScenarioRunner, GotoPlaceAndPhysics) {
     EXPECT_TRUE(m_game->physicsEnabled());
 }
 
+// look turns the player about the up axis and tilts its camera so that the camera faces the point.
+TEST_F(ScenarioRunner, LookTurnsTheCameraToFaceThePoint) {
+    writeScene("Start", R"({"objects":[
+      {"name":"Player","position":[1,0.4,1],"children":[
+        {"name":"Eye","position":[0,0.6,0],"components":[{"type":"Camera"}]}]},
+      {"name":"Managers","components":[{"type":"ProbeScript","tag":"look","target":"Spot"}]},
+      {"name":"Spot","position":[5,1,-2]}]})");
+    struct Case {
+        const char* line;
+        engine::Vector3 seen;  // from the eye at (1, 1, 1)
+    };
+    for (const Case& c :
+         {Case{"look ProbeScript.target\n", {4, 0, -3}}, Case{"look ProbeScript.target 0 4 0\n", {4, 4, -3}},
+          Case{"look ProbeScript.target -4 -5 3\n", {0, -5, 0}}}) {
+        expectPass(c.line);
+        engine::GameObject* eye = liveScene().find("Player/Eye");
+        ASSERT_NE(eye, nullptr);
+        const engine::Vector3 forward = eye->transform().forward();
+        // Straight down is past the camera's tilt limit of 85 degrees.
+        const engine::Vector3 expected =
+            c.seen.y < -4 ? engine::Vector3(0, -std::sin(glm::radians(85.0f)), std::cos(glm::radians(85.0f)))
+                          : glm::normalize(c.seen);
+        EXPECT_NEAR(forward.x, expected.x, 1e-4f) << c.line;
+        EXPECT_NEAR(forward.y, expected.y, 1e-4f) << c.line;
+        EXPECT_NEAR(forward.z, expected.z, 1e-4f) << c.line;
+        EXPECT_EQ(liveScene().find("Player")->transform().position(), engine::Vector3(1, 0.4f, 1)) << c.line;
+    }
+    expectFailure("look ProbeScript.target -4 0 3\n",
+                  "t.txt:1: expected a point to look at away from the eye, got the eye");
+}
+
 TEST_F(ScenarioRunner, ExpectSceneStaticTextShownField) {
     hooks()["m3"].start = [](ProbeScript&) { ProbeScript::counter = 11.0f; };
     expectPass(

@@ -21,6 +21,7 @@
 #include "engine/io/data_root.h"
 #include "engine/io/text_file.h"
 #include "engine/physics/player_controller.h"
+#include "engine/render/camera.h"
 #include "engine/render/profiler.h"
 #include "engine/ui/widgets.h"
 
@@ -113,14 +114,14 @@ struct Grammar {
 
 // One table for what each command accepts; the runner's dispatch below follows the same names.
 const Grammar kGrammar[] = {
-    {"dt", 1, 1, false},           {"frames", 1, 1, false},        {"wait", 1, 1, false},
-    {"load", 1, 1, false},         {"press", 1, 1, false},         {"type", 1, 1, true},
-    {"slide", 2, 2, false},        {"click", 1, 2, false},         {"goto", 1, 4, false},
-    {"walk", 1, 1, false},         {"physics", 1, 1, false},       {"place", 3, 3, false},
-    {"mark", 0, 0, false},         {"screenshot", 1, 1, false},    {"step", 0, 0, true},
-    {"expect scene", 1, 1, false}, {"expect static", 2, 2, false}, {"expect text", 1, 1, true},
-    {"expect shown", 2, 2, false}, {"expect log", 0, 0, true},     {"expect nolog", 0, 0, true},
-    {"expect logs", 1, 1, true},   {"expect field", 2, 2, false},
+    {"dt", 1, 1, false},          {"frames", 1, 1, false},       {"wait", 1, 1, false},
+    {"load", 1, 1, false},        {"press", 1, 1, false},        {"type", 1, 1, true},
+    {"slide", 2, 2, false},       {"click", 1, 2, false},        {"goto", 1, 4, false},
+    {"look", 1, 4, false},        {"walk", 1, 1, false},         {"physics", 1, 1, false},
+    {"place", 3, 3, false},       {"mark", 0, 0, false},         {"screenshot", 1, 1, false},
+    {"step", 0, 0, true},         {"expect scene", 1, 1, false}, {"expect static", 2, 2, false},
+    {"expect text", 1, 1, true},  {"expect shown", 2, 2, false}, {"expect log", 0, 0, true},
+    {"expect nolog", 0, 0, true}, {"expect logs", 1, 1, true},   {"expect field", 2, 2, false},
 };
 
 // Checks the arguments of a parsed line beyond their count; returns an empty string when fine.
@@ -155,7 +156,7 @@ std::string checkArguments(const ScenarioLine& line) {
     } else if (c == "click") {
         if (auto e = needAddress(0); !e.empty()) return e;
         if (a.size() == 2 && !parseCount(a[1], count)) return "bad element index '" + a[1] + "'";
-    } else if (c == "goto") {
+    } else if (c == "goto" || c == "look") {
         if (auto e = needAddress(0); !e.empty()) return e;
         if (a.size() != 1 && a.size() != 4) return "expected an address and an optional offset dx dy dz";
         for (size_t i = 1; i < a.size(); ++i)
@@ -213,6 +214,8 @@ public:
             return useWidget<Button>(a[0], element, "button", [](Button& b) { b.click(); });
         } else if (c == "goto") {
             return goTo(a);
+        } else if (c == "look") {
+            return lookAt(a);
         } else if (c == "walk") {
             std::string failure;
             GameObject* target = objectOf(referenced(a[0], 0, failure));
@@ -392,13 +395,43 @@ private:
         return "";
     }
 
-    std::string goTo(const std::vector<std::string>& a) {
-        std::string failure;
+    // The position an address and an optional offset dx dy dz name (goto, look); null with a failure.
+    std::optional<Vector3> addressedPoint(const std::vector<std::string>& a, std::string& failure) {
         GameObject* object = objectOf(referenced(a[0], 0, failure));
-        if (!object) return failure;
+        if (!object) return std::nullopt;
         Vector3 offset{0.0f};
         if (a.size() == 4) offset = {floatOf(a[1]), floatOf(a[2]), floatOf(a[3])};
-        return placePlayer(object->transform().position() + offset);
+        return object->transform().position() + offset;
+    }
+
+    std::string goTo(const std::vector<std::string>& a) {
+        std::string failure;
+        const std::optional<Vector3> point = addressedPoint(a, failure);
+        return point ? placePlayer(*point) : failure;
+    }
+
+    // Turns the player about the up axis and tilts its camera so that the camera looks at the point; the
+    // player stays where it is.
+    std::string lookAt(const std::vector<std::string>& a) {
+        std::string failure;
+        const std::optional<Vector3> point = addressedPoint(a, failure);
+        if (!point) return failure;
+        GameObject* player = m_host.player();
+        if (!player) return "expected a player in scene " + sceneName() + ", got none";
+        Camera* camera = player->getComponentInChildren<Camera>();
+        Transform* eye = camera && &camera->gameObject() != player ? &camera->transform() : nullptr;
+        const Vector3 toPoint = *point - (eye ? eye->position() : player->transform().position());
+        const float across = std::hypot(toPoint.x, toPoint.z);
+        if (across == 0.0f && toPoint.y == 0.0f)
+            return "expected a point to look at away from the eye, got the eye";
+        player->transform().setRotation(angleAxis(glm::degrees(std::atan2(toPoint.x, toPoint.z)), {0, 1, 0}));
+        if (eye) {
+            // A positive tilt looks down.
+            const float pitch = -glm::degrees(std::atan2(toPoint.y, across));
+            const float limit = PlayerController::kMaxPitch;
+            eye->setLocalEulerAngles({std::clamp(pitch, -limit, limit), 0.0f, 0.0f});
+        }
+        return "";
     }
 
     std::string screenshot(const std::string& path) {
