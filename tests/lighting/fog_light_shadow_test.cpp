@@ -3,6 +3,7 @@
 #include <map>
 #include <variant>
 
+#include "engine/render/render_quality.h"
 #include "fog_fixture.h"
 
 namespace fog_test {
@@ -143,6 +144,48 @@ TEST_F(FogLightShadow, X1024TakesTwoSteps) {
     EXPECT_EQ(levels[1].size, 1024);
     EXPECT_EQ(levels[1].pass, 5);
 }
+
+// At a lower quality the light's map is smaller: the chain starts from its half, never from a level larger
+// than the map, and still ends at least one halving below it.
+struct LowerPresetCase {
+    const char* name;
+    engine::render::Quality quality;
+    FogLight::TextureSize res;
+    std::vector<int> sizes;  // of each level, the last one the fog light's map
+};
+
+class FogLightShadowAtLowerQuality : public FogLightShadow,
+                                     public ::testing::WithParamInterface<LowerPresetCase> {
+protected:
+    void TearDown() override {
+        engine::render::setQuality(engine::render::Quality::High);
+        FogLightShadow::TearDown();
+    }
+};
+
+TEST_P(FogLightShadowAtLowerQuality, HalvesFromTheLightsOwnMap) {
+    engine::render::setQuality(GetParam().quality);
+    FogLight& fl = addSun(GetParam().res);
+    fl.UpdateDirectionalShadowmap();
+    const std::vector<int>& sizes = GetParam().sizes;
+    const std::vector<Level> levels = levelsOf(*grabShadowmap(), tempIds(int(sizes.size()) - 1));
+    ASSERT_EQ(levels.size(), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        EXPECT_EQ(levels[i].size, sizes[i]) << i;
+        EXPECT_EQ(levels[i].pass, i == 0 ? 4 : 5) << i;
+        EXPECT_EQ(levels[i].texel, 0.5f / float(sizes[i])) << i;
+    }
+    EXPECT_EQ(levels.back().target, "map");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presets, FogLightShadowAtLowerQuality,
+    ::testing::Values(
+        LowerPresetCase{
+            "MediumX256", engine::render::Quality::Medium, FogLight::TextureSize::x256, {1024, 512, 256}},
+        LowerPresetCase{"LowX256", engine::render::Quality::Low, FogLight::TextureSize::x256, {512, 256}},
+        LowerPresetCase{"LowX1024", engine::render::Quality::Low, FogLight::TextureSize::x1024, {512}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FogLightShadow, TheParameterCopyIsOnePointIntoA336ByteBuffer) {
     FogLight& fl = addSun(FogLight::TextureSize::x512);

@@ -7,11 +7,15 @@
 #include "engine/core/log.h"
 #include "engine/render/graphics.h"
 #include "engine/render/light.h"
+#include "engine/render/render_quality.h"
 #include "engine/render/system_info.h"
 
 namespace {
-// The chain assumes the engine's directional shadow map size.
-constexpr int kLightShadowmapSize = 4096;
+// The engine's directional shadow map: 4096 texels a side at the default quality, less at the lower presets,
+// where the chain starts from what the light really renders instead of blowing a smaller map up.
+int lightShadowmapSize() {
+    return engine::render::qualitySettings().shadowMapSize;
+}
 constexpr int kPassDownscaleShadowmap = 4;
 constexpr int kPassDownscaleMoments = 5;
 
@@ -24,11 +28,11 @@ std::unique_ptr<engine::Material> makeHiddenMaterial(engine::Shader* shader) {
 }  // namespace
 
 int FogLight::directionalShadowmapSize(TextureSize res) {
-    return std::min(static_cast<int>(res), 2048);
+    return std::min(static_cast<int>(res), lightShadowmapSize() / 2);
 }
 
 int FogLight::directionalDownscaleSteps(TextureSize res) {
-    const int ratio = kLightShadowmapSize / std::max(1, directionalShadowmapSize(res));
+    const int ratio = lightShadowmapSize() / std::max(1, directionalShadowmapSize(res));
     return ratio < 1 ? 0 : std::bit_width(static_cast<unsigned>(ratio)) - 1;  // log2, truncated
 }
 
@@ -92,7 +96,7 @@ void FogLight::UpdateDirectionalShadowmap() {
         temp.assign(std::max(0, steps - 1), 0);
 
     // The chain's intermediate temporaries are reclaimed by the engine once the buffer has run.
-    int size = 2048;
+    int size = lightShadowmapSize() / 2;
     for (int i = 0; i < steps; ++i) {
         m_BufGrabShadowmap->setGlobalVector("_TexelSize",
                                             engine::Vector4(0.5f / size, 0.5f / size, 0.0f, 0.0f));

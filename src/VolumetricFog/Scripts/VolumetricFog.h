@@ -26,6 +26,7 @@
 #include "engine/render/compute.h"
 #include "engine/render/material.h"
 #include "engine/render/render_callbacks.h"
+#include "engine/render/render_quality.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
 
@@ -162,7 +163,10 @@ private:
     Vector3i m_ScatterNumThreads{32, 2, 1};
     std::unique_ptr<engine::RenderTexture> m_VolumeInject;
     std::unique_ptr<engine::RenderTexture> m_VolumeScatter;
-    Vector3i m_VolumeResolution{160, 90, 128};
+    // 160 x 90 x 128 at the default quality (engine/render/render_quality.h).
+    Vector3i m_VolumeResolution{engine::render::qualitySettings().fogVolume.x,
+                                engine::render::qualitySettings().fogVolume.y,
+                                engine::render::qualitySettings().fogVolume.z};
     engine::Ref<engine::Camera> m_Camera;
 
     std::vector<PointLightParams> m_PointLightParams;

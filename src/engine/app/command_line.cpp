@@ -9,13 +9,14 @@
 #include "engine/app/scenario.h"
 #include "engine/core/log.h"
 #include "engine/io/data_root.h"
+#include "engine/render/render_quality.h"
 
 namespace engine {
 
 namespace {
 constexpr const char* kUsage =
-    "usage: yingling [--scenario FILE | --autoplay] [--render] [--profile] [--screenshots DIR] [--log FILE]\n"
-    "                [--data DIR]\n"
+    "usage: yingling [--scenario FILE | --autoplay] [--render] [--profile] [--screenshots DIR]\n"
+    "                [--quality low|medium|high|auto] [--log FILE] [--data DIR]\n"
     "\n"
     "  (no options)        play in a window, starting at the title\n"
     "  --scenario FILE     run a scripted session headless; exit 0 passed, 1 an expectation or a write\n"
@@ -27,6 +28,9 @@ constexpr const char* kUsage =
     "                      (implies --render)\n"
     "  --screenshots DIR   a picture at the end of every step and a contact sheet DIR/index.html\n"
     "                      (implies --render)\n"
+    "  --quality PRESET    low, medium or high (the lighting as designed: 4096 shadow map, full fog volume,\n"
+    "                      full-size image) or auto: the highest that holds 30 frames a second on a\n"
+    "                      software renderer, measured at launch; default auto in a window, high otherwise\n"
     "  --log FILE          write the engine log to FILE instead of stderr\n"
     "  --data DIR          read scenes/, shaders/, assets/ and scenarios/ from DIR\n"
     "  --help              print this and exit\n";
@@ -50,7 +54,7 @@ int usage(const char* problem) {
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
-    std::string scenario, logFile, screenshots;
+    std::string scenario, logFile, screenshots, quality;
     bool autoplay = false, render = false, profile = false, dataGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -71,6 +75,9 @@ int runCommandLine(int argc, char** argv) {
             render = true;
         } else if (arg == "--profile") {
             profile = true;
+        } else if (arg == "--quality") {
+            if (!value(quality) || (quality != "auto" && !render::parseQuality(quality)))
+                return usage("--quality needs low, medium, high or auto");
         } else if (arg == "--screenshots") {
             if (!value(screenshots)) return usage("--screenshots needs a directory");
         } else if (arg == "--log") {
@@ -94,6 +101,7 @@ int runCommandLine(int argc, char** argv) {
     options.render = render || profile || !screenshots.empty();
     options.profile = profile;
     options.screenshotDir = screenshots;
+    options.quality = quality.empty() ? "high" : quality;
     if (autoplay) {
         if (scenario.empty()) scenario = playthroughScenario();
         options.onProgress = [](const std::string& text) {
@@ -102,7 +110,7 @@ int runCommandLine(int argc, char** argv) {
         };
     }
     if (!scenario.empty()) return runScenarioFile(scenario, options);
-    return play();
+    return play(quality.empty() ? "auto" : quality);
 }
 
 }  // namespace engine

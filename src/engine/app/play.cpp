@@ -12,6 +12,7 @@
 #include "engine/app/game_controls.h"
 #include "engine/app/host.h"
 #include "engine/app/play_input.h"
+#include "engine/app/quality_choice.h"
 #include "engine/app/scenario.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/services.h"
@@ -55,16 +56,18 @@ void toggleFullscreen(SDL_Window* window) {
     SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-int playInWindow(std::unique_ptr<gpu::WindowContext> window) {
+int playInWindow(std::unique_ptr<gpu::WindowContext> window, const std::string& quality) {
     gpu::WindowContext& context = *window;  // owned by the renderer from here on
     PlayInput input(context.window());      // outlives the host, whose UI drawing reads it
-    Host host;
     std::string error;
     auto owned = render::Renderer::createWindowed(std::move(window), error);
     if (!owned) return playHeadless(error);
     render::Renderer& renderer = *owned;
     ui::attachUserInterface(renderer, &GameControls::playerPresent, &input.controls().ui(),
                             &input.controls().touch());
+    // Before the game's own launch: measuring launches levels of its own.
+    applyQuality(quality, &renderer);
+    Host host;
     host.setRenderer(render::hostRenderer(std::move(owned)));
     host.setPhysics(createPhysics(host));
     host.setAudio(AudioDevice::open(host.engine()));
@@ -111,7 +114,7 @@ int playInWindow(std::unique_ptr<gpu::WindowContext> window) {
 
 }  // namespace
 
-int play() {
+int play(const std::string& quality) {
     if (!hasDisplay()) return playHeadless("no display");
     std::string error;
     auto window = gpu::WindowContext::create("萤铃 Yingling", 1280, 720, gpu::GlApi::Desktop, error);
@@ -123,7 +126,7 @@ int play() {
         SDL_Quit();
         return playHeadless("no display (SDL's video driver is \"" + driver + "\")");
     }
-    const int status = playInWindow(std::move(window));
+    const int status = playInWindow(std::move(window), quality);
     SDL_Quit();
     return status;
 }

@@ -14,6 +14,7 @@
 #include "engine/app/contact_sheet.h"
 #include "engine/app/host.h"
 #include "engine/app/player_walk.h"
+#include "engine/app/quality_choice.h"
 #include "engine/core/class_info.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -660,6 +661,10 @@ int runScenarioFile(const std::string& path, const ScenarioOptions& options) {
     std::string error;
     if (!scenario.parseFile(path, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
+        return Scenario::Malformed;
+    }
+    if (!applyQuality(options.quality, nullptr)) {
+        std::fprintf(stderr, "yingling: no quality preset named %s\n", options.quality.c_str());
         return Scenario::Malformed;
     }
     Host host;

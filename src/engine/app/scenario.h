@@ -20,8 +20,10 @@ struct ScenarioLine {
 
 struct ScenarioOptions {
     bool render = false;
-    bool profile = false;  // render every frame (not only pictures) and print the profiler's table at the end
-    std::string screenshotDir;                           // autoplay: a picture at each step + index.html
+    bool profile = false;
+    std::string quality = "high";  // a preset's name or "auto" (quality_choice.h)  // render every frame (not
+                                   // only pictures) and print the profiler's table at the end
+    std::string screenshotDir;     // autoplay: a picture at each step + index.html
     std::function<void(const std::string&)> onProgress;  // autoplay prints steps
 };
 

@@ -28,6 +28,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/profiler.h"
 #include "engine/render/render_callbacks.h"
+#include "engine/render/render_quality.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/texture.h"
 
@@ -240,7 +241,6 @@ bool isOpaque(const Material& m) {
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] Directional shadows
 
-constexpr int kShadowMapSize = 4096;
 // The map covers a sphere around the camera, whose centre moves on a grid of this fraction of the shadow
 // distance: it is drawn again only when the camera leaves its cell (or the light or a caster moves), and
 // turning the camera never redraws it.
@@ -364,7 +364,7 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
     if (distance <= nearClip) return result;
 
     const Vector3 dir = glm::normalize(light.transform().forward());
-    const int size = kShadowMapSize;
+    const int size = qualitySettings().shadowMapSize;
     const ShadowFit fit = fitShadowMap(camera, dir, distance, size);
     KeptShadowMap& kept = keptShadowMap(light, camera, size);
     if (!kept.map->isCreated()) return result;

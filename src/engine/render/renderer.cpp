@@ -10,6 +10,7 @@
 #include "engine/render/frame_state.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/profiler.h"
+#include "engine/render/render_quality.h"
 #include "engine/render/stb.h"
 #include "engine/render/texture.h"
 
@@ -66,8 +67,18 @@ void Renderer::setSize(int width, int height) {
     m_width = width;
     m_height = height;
     m_device->setBackbufferSize(m_width, m_height);
-    m_frame = std::make_unique<RenderTexture>(m_width, m_height, 0, TextureFormat::RGBA16F);
+    makeFrame();
+}
+
+void Renderer::makeFrame() {
+    m_frameScale = qualitySettings().renderScale;
+    const auto scaled = [this](int size) {
+        return std::max(1, int(std::lround(float(size) * m_frameScale)));
+    };
+    m_frame = std::make_unique<RenderTexture>(scaled(m_width), scaled(m_height), 0, TextureFormat::RGBA16F);
     m_frame->setName("Frame");
+    // Stretched over the window by the encode: smoothly when smaller, texel for pixel when not.
+    if (m_frameScale != 1.0f) m_frame->setFilterMode(FilterMode::Bilinear);
     m_frame->create();
     setFrameTarget(m_frame.get());
 }
@@ -75,6 +86,7 @@ void Renderer::setSize(int width, int height) {
 void Renderer::renderFrame() {
     FrameProfiler& profiler = FrameProfiler::instance();
     profiler.beginFrame();
+    if (qualitySettings().renderScale != m_frameScale) makeFrame();
     collectTemporaries();
     bindTarget(m_frame.get());
     m_device->clear(true, Color(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f);

@@ -62,11 +62,13 @@ public:
 
 private:
     void encodeAndPresent();
+    void makeFrame();
 
     std::unique_ptr<Device> m_device;
     int m_width;
     int m_height;
-    std::unique_ptr<RenderTexture> m_frame;
+    std::unique_ptr<RenderTexture> m_frame;  // the 3D image, at the quality's render scale
+    float m_frameScale = 1.0f;
     std::function<void(int, int)> m_overlay;
 };
 
