@@ -1,4 +1,4 @@
-#include "LightManager/lighting_components.h"
+#include "lighting/lighting_components.h"
 
 #include "AreaLight/Scripts/AreaLight.h"
 #include "LightManager/Scripts/LightManagerFogEllipsoids.h"
