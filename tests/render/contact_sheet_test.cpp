@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/stb.h"
 
 namespace yingling_test {
 namespace {
@@ -45,6 +50,42 @@ TEST(ContactSheet, OnePicturePerStepTakenWhenTheStepEnds) {
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
     std::filesystem::remove_all(dir);
+}
+
+// The whole playthrough as its contact sheet shows it: each step ends on what it is about, so no step's
+// picture is the picture of the step before (the settings step once showed the title, level one's gate
+// level two's arrival). Two pictures count as the same when under 0.5 % of their pixels differ by more
+// than 24 levels in a channel.
+TEST(ContactSheet, EveryStepOfThePlaythroughHasAPictureOfItsOwn) {
+    const auto dir = std::filesystem::temp_directory_path() / ("yingling_story_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    const std::string command = std::string(YINGLING_EXE) + " --autoplay --screenshots " +
+                                (dir / "shots").string() + " > " + (dir.string() + ".out") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir.string() + ".out");
+    std::vector<std::vector<engine::Color>> pictures;
+    for (int step = 1;; ++step) {
+        char name[32];
+        std::snprintf(name, sizeof name, "step%03d.png", step);
+        int width = 0, height = 0;
+        std::vector<engine::Color> pixels;
+        std::string error;
+        if (!engine::render::readImage((dir / "shots" / name).string(), width, height, pixels, error)) break;
+        pictures.push_back(std::move(pixels));
+    }
+    ASSERT_GT(pictures.size(), 20u);
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
+        const auto& a = pictures[i - 1];
+        const auto& b = pictures[i];
+        ASSERT_EQ(a.size(), b.size());
+        std::size_t differing = 0;
+        for (std::size_t p = 0; p < a.size(); ++p) {
+            const engine::Color d = glm::abs(a[p] - b[p]);
+            if (std::max({d.r, d.g, d.b}) > 24.0f / 255.0f) ++differing;
+        }
+        EXPECT_GT(differing, a.size() / 200) << "step " << i + 1 << "'s picture is step " << i << "'s";
+    }
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(dir.string() + ".out");
 }
 
 // A scenario's own `screenshot PATH`, rendered: a 1280 x 720 PNG at that path, its folders made on the way.
