@@ -1,7 +1,7 @@
 # Front door: every target installs what it needs first, so a fresh Debian 12 machine needs nothing else.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test asan play bench format clean reference-pictures
+.PHONY: deps build test asan fuzz play bench format clean reference-pictures
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,6 +21,16 @@ asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS) -LE render
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS) -L render
+
+# Seeded variants of the shipped scenes under the address sanitizer: FUZZ_VARIANTS of each scene, from
+# FUZZ_SEED on (a fault prints its scene and seed, and the same seed makes the same variant again).
+FUZZ_VARIANTS ?= 5000
+FUZZ_SEED ?= 1000
+fuzz: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS) --target scene_fuzz
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		./build/asan/scene_fuzz --variants $(FUZZ_VARIANTS) --first-seed $(FUZZ_SEED)
 
 # Plays in a window when there is a display; headless autoplay with pictures in out/ otherwise.
 play: build
