@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/render/assets.h"
 #include "fog_gpu_fixture.h"
 
 namespace fog_test {
@@ -139,6 +140,56 @@ INSTANTIATE_TEST_SUITE_P(
             "MultiplicativeSoftClearing", FogEllipsoid::Blend::Multiplicative, 0.2f, 1.0f, 1.5f, {0, 0, 0}},
         Ellipsoid{"AdditiveHalfSoftTiltedFlat", FogEllipsoid::Blend::Additive, 1.0f, 0.5f, 0.5f, {0, 0, 60}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FogGpu, AnEllipsoidsNoiseIsItsOwnWhetherOrNotTheOthersShareItsScale) {
+    // Two noisy ellipsoids apart, first of one noise scale (read once per cell for both), then the right one
+    // of another: the left one's cells keep their noise to the bit, the right one's change.
+    VolumetricFog& fog = addFogCamera(40.0f);
+    std::string error;
+    fog.m_Noise = engine::Ref<engine::Texture2D>(engine::Assets::texture("textures/fog_noise.png", error));
+    ASSERT_TRUE(fog.m_Noise) << error;
+    addRegistries();
+    auto addMist = [&](float x) -> FogEllipsoid& {
+        FogEllipsoid& e = object("Mist", {x, 0, 12}).addComponent<FogEllipsoid>();
+        e.m_Radius = 2.5f;
+        e.m_Stretch = 1.0f;
+        e.m_Feather = 0.0f;
+        e.m_NoiseAmount = 1.0f;
+        e.m_NoiseScale = 0.7f;
+        return e;
+    };
+    addMist(-3.5f);
+    FogEllipsoid& right = addMist(3.5f);
+    frame();
+    EXPECT_TRUE(m_inject->isKeywordEnabled("FOG_ELLIPSOIDS_SHARE_NOISE"));
+    const std::vector<engine::Color> shared = injected();
+    right.m_NoiseScale = 1.3f;
+    frame();
+    EXPECT_FALSE(m_inject->isKeywordEnabled("FOG_ELLIPSOIDS_SHARE_NOISE"));
+    const std::vector<engine::Color> own = injected();
+    ASSERT_EQ(shared.size(), own.size());
+    int left = 0, leftChanged = 0, rightChanged = 0;
+    float lo = 1e30f, hi = 0;
+    for (int z = 0; z < kDepth; ++z)
+        for (int y = 0; y < kHeight; y += 2)
+            for (int x = 0; x < kWidth; x += 2) {
+                const engine::Vector3 p = cellCentre(fog, x, y, z);
+                const float a = cell(shared, x, y, z).a, b = cell(own, x, y, z).a;
+                if (glm::length(p - engine::Vector3(-3.5f, 0, 12)) < 2.3f) {
+                    ++left;
+                    leftChanged += a != b;
+                    const float perLength = a / cellLength(fog, x, y, z);
+                    lo = std::min(lo, perLength);
+                    hi = std::max(hi, perLength);
+                } else if (glm::length(p - engine::Vector3(3.5f, 0, 12)) < 2.3f) {
+                    rightChanged += std::abs(a - b) > 1e-3f * a;
+                }
+            }
+    EXPECT_GT(left, 100);
+    EXPECT_EQ(leftChanged, 0);
+    EXPECT_GT(rightChanged, 100);
+    EXPECT_GT(hi, 2 * lo) << "the noise varies across the ellipsoid";
+}
 
 }  // namespace
 }  // namespace fog_test

@@ -432,6 +432,7 @@ void VolumetricFog::SetUpFogEllipsoidBuffers(int kernel) {
     cs.setFloat("_FogEllipsoidsCount", static_cast<float>(n));
     needs(cs, "FOG_ELLIPSOIDS", n > 0);
     if (n == 0) {
+        needs(cs, "FOG_ELLIPSOIDS_SHARE_NOISE", false);
         cs.setBuffer(kernel, "_FogEllipsoids", m_DummyCB.get());
         return;
     }
@@ -453,6 +454,10 @@ void VolumetricFog::SetUpFogEllipsoidBuffers(int kernel) {
         r.blend = e.m_Blend == FogEllipsoid::Blend::Additive ? 0.0f : 1.0f;
         ++i;
     }
+    // Ellipsoids whose noise moves at one speed and has one scale read it once per cell.
+    needs(cs, "FOG_ELLIPSOIDS_SHARE_NOISE", std::all_of(records.begin(), records.end(), [&](const auto& r) {
+              return r.noiseSpeed == records[0].noiseSpeed && r.noiseScale == records[0].noiseScale;
+          }));
     // The buffer holds one element per registered ellipsoid, possibly more than n; the kernel reads n.
     upload(*m_FogEllipsoidParamsCB, records);
     cs.setBuffer(kernel, "_FogEllipsoids", m_FogEllipsoidParamsCB.get());
