@@ -1,7 +1,7 @@
-// Whole scenes as reviewed: a few fixed views of each scene, rendered small (320 x 180, without the UI,
-// whose glyphs come from the machine's fonts) and compared with reference pictures committed beside this
-// file in reference/. A change in how a scene looks shows as a failure here and, once regenerated, as
-// changed pictures in review.
+// Whole scenes as reviewed: a few fixed views of each scene, rendered small (320 x 180, at the high
+// preset, without the UI, whose glyphs come from the machine's fonts) and compared with reference pictures
+// committed beside this file in reference/. A change in how a scene looks shows as a failure here and, once
+// regenerated, as changed pictures in review.
 //
 // Tolerance: a pixel differs when one of its colour channels is more than 12 levels (of 255) off; at most
 // 1 % of the pixels may differ, and the mean difference over all channels of all pixels must stay within
@@ -21,6 +21,7 @@
 #include "engine/app/host.h"
 #include "engine/app/scenario.h"
 #include "engine/core/log.h"
+#include "engine/render/render_quality.h"
 #include "engine/render/renderer.h"
 #include "engine/render/stb.h"
 #include "support/suite_renderer.h"
@@ -94,7 +95,11 @@ bool readReference(const std::string& path, std::vector<std::uint8_t>& rgba) {
 
 class ReferencePictures : public ::testing::TestWithParam<View> {
 protected:
-    static void SetUpTestSuite() { s_renderer.open(kWidth, kHeight); }
+    static void SetUpTestSuite() {
+        // The lighting as designed, whatever another test of this process chose.
+        engine::render::setQuality(engine::render::Quality::High);
+        s_renderer.open(kWidth, kHeight);
+    }
     static void TearDownTestSuite() { s_renderer.close(); }
     static inline testgpu::SuiteRenderer s_renderer;
 };
