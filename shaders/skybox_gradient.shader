@@ -3,7 +3,8 @@
 // "colors").
 //
 // Both blends leave the horizon with zero slope (a Gaussian in the height of the view direction), so the
-// sky and the ground side meet without a crease. The disc has an edge one pixel wide wherever it is drawn.
+// sky and the ground side meet without a crease; _BlendWidths.x and .y are the heights of the view direction
+// at which the sky and the ground are 63% of the way from the horizon colour to their own. The disc has an edge one pixel wide wherever it is drawn.
 // _SunShape: x the disc's angular radius in degrees, y the halo's brightness next to the disc as a share
 // of the disc's, z the halo's angular width in degrees. _SunFollowsLight 1 puts the disc where the scene's
 // directional light comes from, so the moon and the light's shadows agree.
@@ -15,6 +16,7 @@ default _GroundColor 0.2 0.18 0.16 1
 default _SunDirection 0.3 0.6 0.5 0
 default _SunColor 0 0 0 0
 default _SunShape 1 0.1 6 0
+default _BlendWidths 0.32 0.12 0 0
 default _SunFollowsLight 0
 default _Exposure 1
 
@@ -30,6 +32,7 @@ uniform vec4 _GroundColor;
 uniform vec4 _SunDirection;
 uniform vec4 _SunColor;
 uniform vec4 _SunShape;
+uniform vec4 _BlendWidths;
 uniform float _SunFollowsLight;
 uniform vec4 _MainLightDirection;
 uniform float _Exposure;
@@ -42,14 +45,11 @@ void main() {
 #endif
 #ifdef FRAGMENT
 layout(location = 0) out vec4 o_Color;
-// The heights of the view direction at which the sky and the ground are 63% of the way from the horizon.
-const float kSkyWidth = 0.32;
-const float kGroundWidth = 0.12;
 void main() {
     vec4 far = _MatrixInvVP * vec4(v_ndc, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w - _WorldSpaceCameraPos.xyz);
     float h = dir.y;
-    float width = h >= 0.0 ? kSkyWidth : kGroundWidth;
+    float width = max(h >= 0.0 ? _BlendWidths.x : _BlendWidths.y, 1e-3);
     float away = 1.0 - exp(-(h * h) / (width * width));
     vec3 sky = mix(_HorizonColor.rgb, h >= 0.0 ? _SkyColor.rgb : _GroundColor.rgb, away);
 
