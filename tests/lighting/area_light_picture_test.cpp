@@ -9,6 +9,7 @@
 #include "AreaLight/Scripts/AreaLight.h"
 #include "VolumetricFog/Scripts/FogLight.h"
 #include "engine/core/services.h"
+#include "engine/render/physical_bounds.h"
 #include "engine/render/texture.h"
 #include "lighting/light_picture_fixture.h"
 
@@ -92,6 +93,29 @@ TEST_F(AreaLightPictureTest, SmallRectangleApproachesThePointSource) {
             const double d2 = double(p.x) * p.x + double(p.z) * p.z + double(height) * height;
             const double expected = area * height * height / (kPi * d2 * d2);
             EXPECT_NEAR(red(picture, x, y), expected, 0.04 * expected + 1e-6) << "at " << p.x << ", " << p.z;
+        }
+}
+
+// The brightest light a scene file may give (white, intensity 100) still draws finite values: the same
+// closed form, scaled by that radiance, inside the 16-bit float frame it is lit in.
+TEST_F(AreaLightPictureTest, TheBrightestLightAScenePermitsStaysFiniteAndInProportion) {
+    addFloor();
+    addTopCamera();
+    const float height = 1;
+    const Vector2 size(1.5f, 1.0f);
+    AreaLight& light = addRectangle(height, size);
+    light.m_Intensity = static_cast<float>(bounds::kStrongestIntensity);
+    light.m_Color = Color(static_cast<float>(bounds::kBrightestChannel));
+    const double radiance = std::pow((100.0 + 0.055) / 1.055, 2.4);  // the gamma-space 100, made linear
+    ASSERT_LT(radiance, 65504.0);
+    const auto picture = render();
+    const auto corners = cornersOf(height, size);
+    for (int y = 0; y < kPixels; y += 3)
+        for (int x = 0; x < kPixels; x += 3) {
+            const Vector3 p = floorPoint(x, y);
+            ASSERT_TRUE(std::isfinite(red(picture, x, y))) << "at " << p.x << ", " << p.z;
+            const double expected = radiance * formFactor(corners, glm::dvec3(p), {0, 1, 0});
+            EXPECT_NEAR(red(picture, x, y), expected, 0.04 * expected + 1e-2) << "at " << p.x << ", " << p.z;
         }
 }
 
