@@ -79,6 +79,7 @@ void sceneFrame(benchmark::State& state, const char* scene) {
     const engine::render::RenderStats& s = engine::render::stats();
     const double frames = double(state.iterations());
     state.counters["draws"] = double(s.draws) / frames;
+    state.counters["triangles"] = double(s.triangles) / frames;
     state.counters["lights"] = double(s.lights) / frames;
     state.counters["cameras"] = double(s.cameras) / frames;
     state.counters["buffers"] = double(s.commandBuffers) / frames;

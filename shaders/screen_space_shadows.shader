@@ -29,11 +29,13 @@ void main() {
     coord.xyz /= coord.w;
     float reference = coord.z - _DirectionalShadowParams.y;
     vec2 texel = vec2(1.0) / vec2(textureSize(_DirectionalShadowMap, 0));
+    // Four filtered comparisons half a texel around the point: a 3 x 3 texel tent, as soft as nine taps a
+    // texel apart and less than half their cost.
     float lit = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            lit += texture(_DirectionalShadowMap, vec3(coord.xy + vec2(float(x), float(y)) * texel, reference));
-    lit /= 9.0;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            lit += texture(_DirectionalShadowMap, vec3(coord.xy + (vec2(float(x), float(y)) - 0.5) * texel, reference));
+    lit *= 0.25;
     o_Mask = vec4(mix(1.0, lit, _DirectionalShadowParams.x));
 }
 #endif

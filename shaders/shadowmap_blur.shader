@@ -13,7 +13,7 @@
 //
 // Passes 4-5: the directional fog light's capture of the engine's shadow map (drawn as blits, uv from the
 // bottom-left): 4 reads "_DirShadowmap" (raw depths) into (mean, variance) of each 2 x 2 block at half size,
-// 5 halves them. The variance is kept, not the mean square: in 16 bits E[d^2] - E[d]^2 cancels to noise far
+// 5 halves them; each level is exactly half the one before. The variance is kept, not the mean square: in 16 bits E[d^2] - E[d]^2 cancels to noise far
 // larger than the depth steps between casters and the fog behind them.
 shader Hidden/ShadowmapBlur
 
@@ -40,6 +40,11 @@ void blitVertex() {
 #ifdef FRAGMENT
 layout(location = 0) out vec4 o_Color;
 
+// The 2 x 2 source block under this target texel, for sources exactly twice the target's size: fetched
+// texel by texel, which a software rasteriser does four times faster than filtered taps at the centres.
+ivec2 blockTexel(int i) {
+    return ivec2(gl_FragCoord.xy) * 2 + ivec2(i == 1 || i == 2 ? 1 : 0, i >= 2 ? 1 : 0);
+}
 // The texel centres of the 2 x 2 source block under the target texel at uv.
 vec2 blockTap(vec2 uv, int i) {
     vec2 corner = vec2(i == 1 || i == 2 ? 0.5 : -0.5, i >= 2 ? 0.5 : -0.5);
@@ -178,7 +183,7 @@ void main() {
     float d[4];
     float mean = 0.0;
     for (int i = 0; i < 4; ++i) {
-        d[i] = textureLod(_DirShadowmap, blockTap(v_uv, i), 0.0).r;
+        d[i] = texelFetch(_DirShadowmap, blockTexel(i), 0).r;
         mean += 0.25 * d[i];
     }
     float variance = 0.0;
@@ -201,7 +206,7 @@ void main() {
     vec2 s[4];
     float mean = 0.0;
     for (int i = 0; i < 4; ++i) {
-        s[i] = textureLod(_MainTex, blockTap(v_uv, i), 0.0).rg;
+        s[i] = texelFetch(_MainTex, blockTexel(i), 0).rg;
         mean += 0.25 * s[i].x;
     }
     // The block's variance: its texels' own, plus that of their means about the block's.

@@ -116,7 +116,9 @@ void setCameraGlobals(const Matrix4x4& view, const Matrix4x4& projection, const 
     g.setVector(kProj, {1.0f, nearClip, farClip, 1.0f / farClip});
     const float w = float(std::max(1, width)), h = float(std::max(1, height));
     g.setVector(kScreen, {w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h});
-    const float x = 1.0f - farClip / nearClip, y = farClip / nearClip;
+    // Depth from a near plane at 0 (the orthographic shadow passes) has no perspective to undo: no values.
+    const float x = nearClip > 0.0f ? 1.0f - farClip / nearClip : 0.0f;
+    const float y = nearClip > 0.0f ? farClip / nearClip : 0.0f;
     g.setVector(kZ, {x, y, x / farClip, y / farClip});
     const float t = Engine::exists() ? Time::time() : 0.0f;
     g.setVector(kTime, {t / 20.0f, t, t * 2.0f, t * 3.0f});

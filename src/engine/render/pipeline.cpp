@@ -231,6 +231,7 @@ void drawRenderer(const Visible& v, Accept&& accept, PickPass&& pickPass) {
         item.block = block;
         draw(item);
         ++s_stats.draws;
+        s_stats.triangles += v.mesh->subMeshIndexCount(s) / 3;
     }
 }
 

@@ -18,6 +18,7 @@ Camera* currentCamera();
 struct RenderStats {
     int cameras = 0;
     int draws = 0;
+    long triangles = 0;      // of the renderers' draws
     int shadowMaps = 0;      // directional shadow maps used
     int shadowMapDraws = 0;  // of those, drawn again (the others were kept from an earlier frame)
     int lights = 0;
