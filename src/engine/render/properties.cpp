@@ -1,5 +1,6 @@
 #include "engine/render/properties.h"
 
+#include <cfloat>
 #include <cmath>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -11,27 +12,28 @@
 namespace engine::render {
 
 namespace {
-// How many of `count` floats were not finite; those are set to 0.
-int zeroNonFinite(float* values, std::size_t count) {
+// How many of `count` floats were not finite. A NaN becomes 0; an infinity the largest float of its sign,
+// so that a value meant as "without end" (1 / 0 for no falloff) keeps its sense.
+int keepFinite(float* values, std::size_t count) {
     int replaced = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        if (!std::isfinite(values[i])) {
-            values[i] = 0.0f;
-            ++replaced;
-        }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::isfinite(values[i])) continue;
+        values[i] = std::isnan(values[i]) ? 0.0f : std::copysign(FLT_MAX, values[i]);
+        ++replaced;
+    }
     return replaced;
 }
 }  // namespace
 
 void PropertySheet::set(int id, PropertyValue value) {
     int replaced = 0;
-    if (auto* f = std::get_if<float>(&value)) replaced = zeroNonFinite(f, 1);
-    if (auto* v = std::get_if<Vector4>(&value)) replaced = zeroNonFinite(glm::value_ptr(*v), 4);
-    if (auto* m = std::get_if<Matrix4x4>(&value)) replaced = zeroNonFinite(glm::value_ptr(*m), 16);
-    if (auto* a = std::get_if<std::vector<float>>(&value)) replaced = zeroNonFinite(a->data(), a->size());
+    if (auto* f = std::get_if<float>(&value)) replaced = keepFinite(f, 1);
+    if (auto* v = std::get_if<Vector4>(&value)) replaced = keepFinite(glm::value_ptr(*v), 4);
+    if (auto* m = std::get_if<Matrix4x4>(&value)) replaced = keepFinite(glm::value_ptr(*m), 16);
+    if (auto* a = std::get_if<std::vector<float>>(&value)) replaced = keepFinite(a->data(), a->size());
     if (replaced > 0)
         Log::error("Shader property '" + propertyName(id) + "': " + std::to_string(replaced) +
-                   " value(s) not finite, 0 used instead");
+                   " value(s) not finite (NaN made 0, infinity the largest float)");
     m_values[id] = std::move(value);
 }
 

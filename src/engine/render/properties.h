@@ -27,8 +27,8 @@ using PropertyValue =
 
 class PropertySheet {
 public:
-    // Numbers are kept finite: a NaN or infinity in any of them is stored as 0, with a logged line, since a
-    // shader would spread it over the picture (a black or white frame).
+    // Numbers are kept finite, with a logged line, since a shader would spread a NaN or infinity over the
+    // picture (a black or white frame): a NaN is stored as 0, an infinity as the largest float of its sign.
     void setFloat(int id, float value) { set(id, value); }
     void setVector(int id, const Vector4& value) { set(id, value); }
     void setMatrix(int id, const Matrix4x4& value) { set(id, value); }
