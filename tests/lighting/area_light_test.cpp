@@ -547,6 +547,26 @@ TEST_F(AreaLightOnTinyDeviceTest, ALightWhoseMapCannotBeMadeDrawsUnshadowedWithO
     EXPECT_EQ(light.m_Shadowmap->width(), 1024);
 }
 
+// A device of one texel: the doubled depth map is 1 x 1 and halves to nothing, so there is no chain to
+// divide by and the fog gets no map.
+class AreaLightOnOneTexelDeviceTest : public AreaLightBlurTest {
+protected:
+    std::unique_ptr<render::Device> makeDevice() override {
+        render::DeviceInfo info = render::nullDeviceInfo();
+        info.maxTextureSize = 1;
+        return render::makeNullDevice(info);
+    }
+};
+
+TEST_F(AreaLightOnOneTexelDeviceTest, AMapOfOneTexelMakesNoChain) {
+    AreaLight& light = shadowedLight(0);
+    light.m_Shadows = false;
+    light.gameObject().addComponent<FogLight>();
+    light.UpdateBlurredShadowmap();
+    EXPECT_FALSE(light.m_BlurredShadowmap);
+    EXPECT_TRUE(light.temp.empty());
+}
+
 TEST_F(AreaLightBlurTest, FirstLevelTexelSizeAndBlurSizes) {
     AreaLight& light = shadowedLight(0);
     FogLight& fog = light.gameObject().addComponent<FogLight>();
