@@ -15,6 +15,7 @@
 #include <string>
 
 #include "VolumetricFog/Scripts/VolumetricFog.h"
+#include "engine/app/backends.h"
 #include "engine/app/host.h"
 #include "engine/core/log.h"
 #include "engine/render/graphics.h"
@@ -35,7 +36,7 @@ struct FogBench {
         engine::Log::setEcho(false);
         renderer = engine::render::Renderer::current();
         if (!renderer) {
-            ownRenderer = engine::render::Renderer::createHeadless(1280, 720, error);
+            ownRenderer = engine::makeHeadlessRenderer(1280, 720, error);
             renderer = ownRenderer.get();
         }
         if (!renderer) return;

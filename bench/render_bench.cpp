@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/backends.h"
 #include "engine/app/host.h"
 #include "engine/core/log.h"
 #include "engine/render/profiler.h"
@@ -19,7 +20,7 @@ namespace {
 std::unique_ptr<engine::render::Renderer>& renderer() {
     static std::unique_ptr<engine::render::Renderer> r = [] {
         std::string error;
-        auto made = engine::render::Renderer::createHeadless(1280, 720, error);
+        auto made = engine::makeHeadlessRenderer(1280, 720, error);
         if (!made) engine::Log::error("render bench: " + error);
         return made;
     }();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/backends.h"
 #include "engine/render/renderer.h"
 
 namespace testgpu {
@@ -13,7 +14,7 @@ class SuiteRenderer {
 public:
     void open(int width, int height) {
         std::string error;
-        m_renderer = engine::render::Renderer::createHeadless(width, height, error);
+        m_renderer = engine::makeHeadlessRenderer(width, height, error);
         m_skipReason = error;  // already says "no headless OpenGL: ..."
     }
     void close() { m_renderer.reset(); }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/app/backends.h"
 #include "engine/app/play.h"
 #include "engine/app/scenario.h"
 #include "engine/core/log.h"
@@ -16,7 +17,7 @@ namespace engine {
 namespace {
 constexpr const char* kUsage =
     "usage: yingling [--scenario FILE | --autoplay] [--render] [--profile] [--screenshots DIR]\n"
-    "                [--quality low|medium|high|auto] [--log FILE] [--data DIR]\n"
+    "                [--quality low|medium|high|auto] [--gl desktop|es] [--log FILE] [--data DIR]\n"
     "\n"
     "  (no options)        play in a window, starting at the title\n"
     "  --scenario FILE     run a scripted session headless; exit 0 passed, 1 an expectation or a write\n"
@@ -33,6 +34,7 @@ constexpr const char* kUsage =
     "                      software renderer, measured at launch; default auto in a window, high otherwise\n"
     "  --log FILE          write the engine log to FILE instead of stderr\n"
     "  --data DIR          read scenes/, shaders/, assets/ and scenarios/ from DIR\n"
+    "  --gl desktop|es     draw with OpenGL 4.5 core (the default) or OpenGL ES 3.1 (GLSL ES 3.10)\n"
     "  --help              print this and exit\n";
 
 // A --data folder is checked before anything runs, so a typo in it reads as one, not as missing scenes.
@@ -82,6 +84,12 @@ int runCommandLine(int argc, char** argv) {
             if (!value(screenshots)) return usage("--screenshots needs a directory");
         } else if (arg == "--log") {
             if (!value(logFile)) return usage("--log needs a file");
+        } else if (arg == "--gl") {
+            std::string name;
+            if (!value(name)) return usage("--gl needs desktop or es");
+            if (!chooseBackend(name))
+                return usage(
+                    ("--gl " + name + ": no such graphics backend (" + backendNames() + ")").c_str());
         } else if (arg == "--data") {
             if (!value(data)) return usage("--data needs a directory");
             setDataRoot(data);

@@ -9,7 +9,8 @@ namespace engine {
 //            end
 //   yingling --autoplay [--render] [--screenshots DIR]   play the story, printing each step
 //            (playthroughScenario(): of --data if it has one, else the built-in one)
-//   common: --log FILE (engine log to a file), --data DIR (another root for scenes/, shaders/, assets/)
+//   common: --log FILE (engine log to a file), --data DIR (another root for scenes/, shaders/, assets/),
+//           --gl desktop|es (the graphics backend, engine/app/backends.h)
 int runCommandLine(int argc, char** argv);
 
 }  // namespace engine

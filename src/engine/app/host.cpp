@@ -1,5 +1,6 @@
 #include "engine/app/host.h"
 
+#include "engine/app/backends.h"
 #include "engine/app/game_controls.h"
 #include "engine/core/class_info.h"
 #include "engine/core/log.h"
@@ -13,7 +14,7 @@
 namespace engine {
 
 std::unique_ptr<FrameRenderer> createHeadlessRenderer(Host&, std::string& error) {
-    auto renderer = render::Renderer::createHeadless(1280, 720, error);
+    auto renderer = makeHeadlessRenderer(1280, 720, error);
     if (!renderer) return nullptr;
     ui::attachUserInterface(*renderer, &GameControls::playerPresent);
     return render::hostRenderer(std::move(renderer));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/app/backends.h"
 #include "engine/app/frame_pacer.h"
 #include "engine/app/game_controls.h"
 #include "engine/app/host.h"
@@ -56,12 +57,9 @@ void toggleFullscreen(SDL_Window* window) {
     SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-int playInWindow(std::unique_ptr<gpu::WindowContext> window, const std::string& quality) {
-    gpu::WindowContext& context = *window;  // owned by the renderer from here on
-    PlayInput input(context.window());      // outlives the host, whose UI drawing reads it
-    std::string error;
-    auto owned = render::Renderer::createWindowed(std::move(window), error);
-    if (!owned) return playHeadless(error);
+int playInWindow(std::unique_ptr<render::Renderer> owned, gpu::WindowContext& context,
+                 const std::string& quality) {
+    PlayInput input(context.window());  // outlives the host, whose UI drawing reads it
     render::Renderer& renderer = *owned;
     ui::attachUserInterface(renderer, &GameControls::playerPresent, &input.controls().ui(),
                             &input.controls().touch());
@@ -117,16 +115,20 @@ int playInWindow(std::unique_ptr<gpu::WindowContext> window, const std::string& 
 int play(const std::string& quality) {
     if (!hasDisplay()) return playHeadless("no display");
     std::string error;
-    auto window = gpu::WindowContext::create("萤铃 Yingling", 1280, 720, gpu::GlApi::Desktop, error);
-    if (!window) return playHeadless(error);
+    gpu::WindowContext* window = nullptr;
+    auto renderer = makeWindowedRenderer("萤铃 Yingling", 1280, 720, window, error);
+    if (!renderer) {
+        SDL_Quit();
+        return playHeadless(error);
+    }
     // When the display cannot be reached SDL falls back to drivers that draw where nobody looks.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "offscreen" || driver == "dummy") {
-        window.reset();
+        renderer.reset();
         SDL_Quit();
         return playHeadless("no display (SDL's video driver is \"" + driver + "\")");
     }
-    const int status = playInWindow(std::move(window), quality);
+    const int status = playInWindow(std::move(renderer), *window, quality);
     SDL_Quit();
     return status;
 }

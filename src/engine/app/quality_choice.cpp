@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/app/backends.h"
 #include "engine/app/host.h"
 #include "engine/core/log.h"
 #include "engine/render/render_quality.h"
@@ -56,7 +57,7 @@ bool applyQuality(const std::string& asked, render::Renderer* given) {
     std::unique_ptr<render::Renderer> own;
     if (!given) {
         std::string error;
-        own = render::Renderer::createHeadless(1280, 720, error);
+        own = makeHeadlessRenderer(1280, 720, error);
         if (!own) {
             Log::warning("quality auto: high, with nothing to measure on (" + error + ")");
             return true;

@@ -65,6 +65,7 @@ GlDevice::GlDevice(std::unique_ptr<Context> context, bool es) : m_context(std::m
         glEnable(GL_DEBUG_OUTPUT);
         glDebugMessageCallback(onDebugMessage, nullptr);
     }
+    m_timestamps = !m_es || hasExtension("GL_EXT_disjoint_timer_query");
     if (!m_es) {
         // ES always filters cube maps across faces and takes gl_PointSize from the vertex shader.
         glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);

@@ -109,6 +109,7 @@ private:
 
     std::unique_ptr<Context> m_context;
     bool m_es;
+    bool m_timestamps;  // GPU time queries
     render::DeviceInfo m_info;
     render::DeviceStats m_stats;
     render::HandleSlots<GlTexture, render::TextureTag> m_textures{"texture"};

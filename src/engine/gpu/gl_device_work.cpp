@@ -367,8 +367,8 @@ void GlDevice::finish() {
 // GPU time
 
 std::uint32_t GlDevice::writeTimestamp() {
-    // ES 3.1 has no timestamp queries.
-    if (m_es) return 0;
+    // ES has timestamps only through EXT_disjoint_timer_query, whose entry points share the desktop ones.
+    if (!m_timestamps) return 0;
     GLuint query = 0;
     if (!m_freeQueries.empty()) {
         query = m_freeQueries.back();

@@ -191,8 +191,9 @@ render::ProgramHandle ComputeShader::program(int kernel) {
     const std::uint64_t serial = render::activeDeviceSerial();
     if (program.failed && program.failedSerial == serial) return {};
     const std::string& kernelName = m_file.kernels[static_cast<std::size_t>(kernel)];
-    const render::AssembledStage cs = render::assembleStage(
-        m_file, nullptr, render::ShaderStage::Compute, chosen, kernelName, render::GlslProfile::Desktop450);
+    const render::AssembledStage cs =
+        render::assembleStage(m_file, nullptr, render::ShaderStage::Compute, chosen, kernelName,
+                              render::activeDevice().info().shaderProfile);
     std::string error = cs.error;
     if (error.empty()) {
         render::ProgramResult result = render::activeDevice().createProgram({{}, {}, cs.text});

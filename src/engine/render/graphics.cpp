@@ -302,6 +302,10 @@ void Graphics::clear(bool clearDepth, bool clearColor, const Color& color, float
     activeDevice().clear(clearColor, color, clearDepth, depth);
 }
 
+void Graphics::setScissor(int x, int y, int width, int height) {
+    activeDevice().setScissor(x, y, width, height);
+}
+
 void Graphics::drawMeshNow(Mesh& mesh, const Matrix4x4& matrix, int subMesh) {
     Material* material = state().passMaterial.get();
     if (!material) {

@@ -29,6 +29,9 @@ public:
     static void setRenderTarget(RenderTexture* target, int mip = 0, int depthSlice = -1);
     static RenderTexture* activeRenderTarget();
     static void clear(bool clearDepth, bool clearColor, const Color& color, float depth = 1.0f);
+    // Clips what later draws write to a rectangle of the target in pixels from the bottom-left; a width of
+    // 0 clips nothing. Clears always cover the whole target.
+    static void setScissor(int x, int y, int width, int height);
 
     // Draws with the pass chosen by Material::setPass, under `matrix` and the current camera's matrices
     // (or those of Immediate's matrix stack outside a camera).

@@ -3,8 +3,6 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/ports.h"
-#include "engine/gpu/gl_device.h"
-#include "engine/gpu/sdl_window.h"
 #include "engine/render/camera.h"
 #include "engine/render/device_access.h"
 #include "engine/render/frame_state.h"
@@ -36,24 +34,6 @@ Renderer::~Renderer() {
     destroyAllTemporaries();
     installDevice(nullptr);
     if (s_current == this) s_current = nullptr;
-}
-
-std::unique_ptr<Renderer> Renderer::createHeadless(int width, int height, std::string& error) {
-    auto device = gpu::createHeadlessDevice(gpu::GlApi::Desktop, error);
-    if (!device) return nullptr;
-    return std::make_unique<Renderer>(std::move(device), width, height);
-}
-
-std::unique_ptr<Renderer> Renderer::createWindowed(std::unique_ptr<gpu::WindowContext> window,
-                                                   std::string& error) {
-    if (!window) {
-        error = "no window to draw into";
-        return nullptr;
-    }
-    const glm::ivec2 size = window->drawableSize();
-    auto device = gpu::createGlDevice(std::move(window), error);
-    if (!device) return nullptr;
-    return std::make_unique<Renderer>(std::move(device), size.x, size.y);
 }
 
 Renderer* Renderer::current() {

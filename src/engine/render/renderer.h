@@ -4,7 +4,8 @@
 // the overlay (UI) on top and advances the rendered-frame count once per frame. Pictures come from the last
 // frame shown.
 //
-// One Renderer at a time; while it lives its device is the one every render object uses.
+// One Renderer at a time; while it lives its device is the one every render object uses. The app layer
+// makes the device of the backend a launch chose and hands it over (engine/app/backends.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,9 +19,6 @@ namespace engine {
 class FrameRenderer;
 class RenderTexture;
 }  // namespace engine
-namespace engine::gpu {
-class WindowContext;
-}
 
 namespace engine::render {
 
@@ -31,13 +29,6 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // The headless renderer on EGL's surfaceless platform; null with a one-line `error` when there is no
-    // OpenGL 4.5 context to be had.
-    static std::unique_ptr<Renderer> createHeadless(int width, int height, std::string& error);
-    // A renderer drawing into a window (engine/gpu/sdl_window.h); the app keeps a pointer to the window for
-    // its events and calls setSize when the drawable size changes.
-    static std::unique_ptr<Renderer> createWindowed(std::unique_ptr<gpu::WindowContext> window,
-                                                    std::string& error);
     static Renderer* current();
 
     Device& device() { return *m_device; }

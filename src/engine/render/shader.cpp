@@ -209,12 +209,12 @@ render::ProgramHandle Shader::program(int subshader, int passIndex, const Keywor
     const std::uint64_t serial = render::activeDeviceSerial();
     if (program.failed && program.failedSerial == serial) return {};
 
-    using render::GlslProfile;
     using render::ShaderStage;
+    const render::GlslProfile profile = render::activeDevice().info().shaderProfile;
     const render::AssembledStage vs =
-        render::assembleStage(m_file, p, ShaderStage::Vertex, chosen, {}, GlslProfile::Desktop450);
+        render::assembleStage(m_file, p, ShaderStage::Vertex, chosen, {}, profile);
     const render::AssembledStage fs =
-        render::assembleStage(m_file, p, ShaderStage::Fragment, chosen, {}, GlslProfile::Desktop450);
+        render::assembleStage(m_file, p, ShaderStage::Fragment, chosen, {}, profile);
     std::string error = !vs.error.empty() ? vs.error : fs.error;
     if (error.empty()) {
         render::ProgramResult result = render::activeDevice().createProgram({vs.text, fs.text, {}});

@@ -145,12 +145,12 @@ UiRenderer::UiRenderer() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    m_gl.init();
+    io.BackendRendererName = "yingling render device";
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    m_lists.setFontAtlas(m_fonts.imguiAtlas());
 }
 
 UiRenderer::~UiRenderer() {
-    ImGui::SetCurrentContext(m_context);
-    m_gl.shutdown();
     ImGui::DestroyContext(m_context);
 }
 
@@ -177,14 +177,13 @@ void UiRenderer::draw(int width, int height) {
     ImGui::SetCurrentContext(m_context);
     requireTexts(layout.scale());
     requireProfileOverlay(m_fonts);
-    if (m_fonts.needsBuild() && m_fonts.build()) m_gl.refreshFontTexture();
+    if (m_fonts.needsBuild() && m_fonts.build()) m_lists.setFontAtlas(m_fonts.imguiAtlas());
     // Both failures were logged when they happened; the frame goes without its UI.
-    if (!m_gl.ready() || !m_fonts.imguiAtlas().IsBuilt()) return;
+    if (!m_lists.ready() || !m_fonts.imguiAtlas().IsBuilt()) return;
 
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     io.DeltaTime = 1.0f / 60.0f;  // the UI keeps no time of its own
-    m_gl.newFrame();
     ImGui::NewFrame();
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
     // Under the scene's UI: a panel that opens covers the controls.
@@ -193,7 +192,7 @@ void UiRenderer::draw(int width, int height) {
     for (const UiElement& e : layout.elements()) drawElement(list, e, layout.scale(), hovered);
     drawProfileOverlay(list, m_fonts, width, height);
     ImGui::Render();
-    m_gl.render(ImGui::GetDrawData());
+    m_lists.draw(*ImGui::GetDrawData(), width, height);
 }
 
 // -----------------------------------------------------------------------------------------------------------

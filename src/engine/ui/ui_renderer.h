@@ -4,14 +4,14 @@
 // shown or not, plus whatever scripts set at run time: a text with a glyph not yet baked rebuilds the atlas
 // before the frame draws it.
 //
-// Lives inside the renderer's overlay, with the GL context current for its whole life.
+// Lives inside the renderer's overlay and draws through the render API, on the renderer's device.
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
-#include "engine/gpu/imgui_gl.h"
 #include "engine/ui/font_atlas.h"
+#include "engine/ui/ui_draw_lists.h"
 
 struct ImGuiContext;
 struct ImDrawList;
@@ -64,7 +64,7 @@ private:
 
     FontAtlas m_fonts;
     ImGuiContext* m_context = nullptr;
-    gpu::ImGuiGl m_gl;
+    UiDrawLists m_lists;
     const UiInput* m_input = nullptr;
     const TouchControls* m_controls = nullptr;
     std::function<bool(const Scene&)> m_touchShown;
