@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/backends.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -22,7 +23,7 @@ engine::render::Renderer* renderer() {
     static std::unique_ptr<engine::render::Renderer> own;
     if (engine::render::Renderer* current = engine::render::Renderer::current()) return current;
     std::string error;
-    own = engine::render::Renderer::createHeadless(1280, 720, error);
+    own = engine::makeHeadlessRenderer(1280, 720, error);
     if (!own) engine::Log::error("post-processing bench: " + error);
     return own.get();
 }

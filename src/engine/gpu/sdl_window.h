@@ -1,6 +1,6 @@
 #pragma once
 // A window with an OpenGL 4.5 core or ES 3.1 context through SDL2, for play on a desktop. The app keeps the
-// window for its events and hands the context to the renderer (Renderer::createWindowed), which draws into
+// window for its events and hands the context to the renderer (engine/app/backends.h), which draws into
 // the window's framebuffer and shows it at the end of each frame.
 #include <glm/glm.hpp>
 #include <memory>
