@@ -10,4 +10,7 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 
 target_link_libraries(yingling_engine PRIVATE
   PkgConfig::SDL2 PkgConfig::IMGUI PkgConfig::BULLET PkgConfig::FREETYPE PkgConfig::FONTCONFIG
-  PkgConfig::STB OpenGL::OpenGL OpenGL::EGL ${CMAKE_DL_LIBS})
+  PkgConfig::STB ${CMAKE_DL_LIBS}
+  # The GL backend's objects come with the engine, and so do the libraries they call.
+  INTERFACE $<LINK_ONLY:OpenGL::OpenGL> $<LINK_ONLY:OpenGL::EGL>)
+target_link_libraries(yingling_gl_backend PRIVATE PkgConfig::SDL2 OpenGL::OpenGL OpenGL::EGL)
