@@ -146,18 +146,19 @@ protected:
 
 TEST_F(BloomTest, SpreadHoldsExactlyTheLightAboveTheThreshold) {
     // Spot 8 over threshold 1: each spot texel gives 8 * (8 - 1) / 8 = 7, so 16 * 7 = 112 over the 4096
-    // texels of the frame, a mean of 0.02734. The spread, at half size, has that same mean.
+    // texels of the frame, a mean of 0.02734. The spread, at a quarter of the size, has that same mean.
     fillFrame(8.0f);
     RenderTexture* bloom = render::renderBloom(m_frame, m_settings);
     ASSERT_NE(bloom, nullptr);
-    EXPECT_EQ(bloom->width(), kFrame / 2);
+    EXPECT_EQ(bloom->width(), kFrame / 4);
     const std::vector<Color> texels = bloom->readPixels();
     EXPECT_NEAR(mean(texels), 112.0 / 4096.0, 0.01 * 112.0 / 4096.0);
-    // It glows: light reaches far from the spot (at half size, texels 15..16), falling off with distance.
-    const auto at = [&](int x) { return texels[16 * (kFrame / 2) + x].r; };
-    EXPECT_GT(at(16), at(20));
-    EXPECT_GT(at(20), at(26));
-    EXPECT_GT(at(26), 0.0f);
+    // It glows: light reaches far from the spot (texels 7..8 at a quarter of the size), falling off with
+    // distance.
+    const auto at = [&](int x) { return texels[8 * (kFrame / 4) + x].r; };
+    EXPECT_GT(at(8), at(10));
+    EXPECT_GT(at(10), at(13));
+    EXPECT_GT(at(13), 0.0f);
     RenderTexture::releaseTemporary(bloom);
 }
 

@@ -32,8 +32,9 @@ namespace render {
 
 namespace {
 
-// Half size down to this many levels: the widest spreads a light over about a tenth of a 720p picture.
-constexpr int kBloomLevels = 6;
+// A quarter of the frame's size down to this many levels: the widest spreads a light over about a tenth of
+// a 720p picture. Half size would add a level too narrow to see for twice the cost of all the others.
+constexpr int kBloomLevels = 5;
 
 Material* loadMaterial(const char* shaderName, const char* consequence) {
     Shader* shader = Shader::find(shaderName);
@@ -79,7 +80,7 @@ RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) 
     };
 
     std::vector<RenderTexture*> down;
-    for (int w = frame.width() / 2, h = frame.height() / 2;
+    for (int w = frame.width() / 4, h = frame.height() / 4;
          static_cast<int>(down.size()) < kBloomLevels && w >= 2 && h >= 2; w /= 2, h /= 2) {
         RenderTexture* level = lend(w, h);
         if (!level) return keepOnly(nullptr);

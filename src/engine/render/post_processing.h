@@ -38,8 +38,8 @@ public:
 
 namespace render {
 
-// The bloom of `frame`: the light above the threshold, at half the frame's size, spread over levels down
-// to a few texels. A temporary the caller releases; null when the settings have no bloom or no texture
+// The bloom of `frame`: the light above the threshold, at a quarter of the frame's size, spread over levels
+// down to a few texels. A temporary the caller releases; null when the settings have no bloom or no texture
 // can be had.
 RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings);
 
