@@ -12,14 +12,15 @@
 namespace engine::gpu {
 namespace {
 
+// `seen` is the device's own set of messages logged: a fault one device hit is logged again on the next.
 void APIENTRY onDebugMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei,
-                             const GLchar* message, const void*) {
+                             const GLchar* message, const void* seen) {
     if (type != GL_DEBUG_TYPE_ERROR && severity != GL_DEBUG_SEVERITY_HIGH) return;
     // Compile errors reach the log once, with their file and line, from the shader that failed.
     if (source == GL_DEBUG_SOURCE_SHADER_COMPILER) return;
     // The same fault repeats every frame; one line per distinct message is enough to find it.
-    static std::unordered_set<GLuint> seen;
-    if (!seen.insert(id).second || seen.size() > 64) return;
+    auto& logged = *static_cast<std::unordered_set<GLuint>*>(const_cast<void*>(seen));
+    if (logged.size() >= 64 || !logged.insert(id).second) return;
     engine::Log::error(std::string("OpenGL: ") + message);
 }
 
@@ -61,9 +62,10 @@ GlDevice::GlDevice(std::unique_ptr<Context> context, bool es) : m_context(std::m
     m_editUnit = std::max(1, m_editUnit) - 1;
 
     // Debug output is core in desktop 4.3; ES 3.1 has it where the driver offers KHR_debug.
-    if (!m_es || hasExtension("GL_KHR_debug")) {
+    m_debugOutput = !m_es || hasExtension("GL_KHR_debug");
+    if (m_debugOutput) {
         glEnable(GL_DEBUG_OUTPUT);
-        glDebugMessageCallback(onDebugMessage, nullptr);
+        glDebugMessageCallback(onDebugMessage, &m_loggedMessages);
     }
     m_timestamps = !m_es || hasExtension("GL_EXT_disjoint_timer_query");
     if (!m_es) {
@@ -92,6 +94,8 @@ GlDevice::GlDevice(std::unique_ptr<Context> context, bool es) : m_context(std::m
 }
 
 GlDevice::~GlDevice() {
+    // The driver may still talk while the context goes, after the set it logs into is gone.
+    if (m_debugOutput) glDebugMessageCallback(nullptr, nullptr);
     m_textures.forEach([](GlTexture& t) { glDeleteTextures(1, &t.name); });
     m_buffers.forEach([](GlBuffer& b) { glDeleteBuffers(1, &b.name); });
     m_meshes.forEach([](GlMesh& m) {

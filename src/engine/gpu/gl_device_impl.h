@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/gpu/context.h"
@@ -109,9 +110,11 @@ private:
 
     std::unique_ptr<Context> m_context;
     bool m_es;
-    bool m_timestamps;  // GPU time queries
+    bool m_timestamps;           // GPU time queries
+    bool m_debugOutput = false;  // the driver's messages reach the log
     render::DeviceInfo m_info;
     render::DeviceStats m_stats;
+    std::unordered_set<GLuint> m_loggedMessages;  // the driver's messages this device has logged
     render::HandleSlots<GlTexture, render::TextureTag> m_textures{"texture"};
     render::HandleSlots<GlBuffer, render::BufferTag> m_buffers{"buffer"};
     render::HandleSlots<GlMesh, render::MeshTag> m_meshes{"mesh"};
