@@ -114,6 +114,7 @@ void GlDevice::clear(bool color, const glm::vec4& value, bool depth, float depth
 }
 
 void GlDevice::attach(GLenum framebufferTarget, GLenum point, const GlTexture& t, int mip, int layer) {
+    // A whole 3D texture attaches layered on desktop; ES 3.1 has no layered attachments, so its first slice.
     if (t.target == GL_TEXTURE_3D && (layer >= 0 || m_es))
         glFramebufferTextureLayer(framebufferTarget, point, t.name, mip, std::max(0, layer));
     else if (t.target == GL_TEXTURE_3D)

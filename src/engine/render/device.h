@@ -309,11 +309,6 @@ public:
     YINGLING_DEVICE_METHODS(YINGLING_DEVICE_FORWARD)
 #undef YINGLING_DEVICE_FORWARD
 
-protected:
-    Device& inner() const {
-        return *m_inner;
-    }
-
 private:
     std::unique_ptr<Device> m_inner;
 };
