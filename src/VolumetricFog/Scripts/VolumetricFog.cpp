@@ -491,10 +491,20 @@ void VolumetricFog::SetUpDirectionalLight(int kernel) {
 
 namespace {
 
-struct Sphere {
+// A thread group's piece of the frustum, bounded twice: its groups are long and thin (16 slices deep, 2 rows
+// high), so the box around its corners is often much tighter than the sphere.
+struct Piece {
     engine::Vector3 centre{0.0f};
     float radius = 0.0f;
+    engine::Vector3 lo{0.0f}, hi{0.0f};
 };
+
+// Whether the piece's box meets the box lo..hi grown by `reach`; values that are not numbers meet it.
+bool boxesMeet(const Piece& p, const engine::Vector3& lo, const engine::Vector3& hi, float reach) {
+    for (int k = 0; k < 3; ++k)
+        if (p.lo[k] > hi[k] + reach || p.hi[k] < lo[k] - reach) return false;
+    return true;
+}
 
 // A light's reach from its 1 / range^2; no range at all reaches everywhere (as the kernel reads it).
 float reachOf(float inverseRangeSquared) {
@@ -508,23 +518,26 @@ float distanceToSegment(const engine::Vector3& p, const engine::Vector3& a, cons
     return glm::length(p - (a + ab * h));
 }
 
-// Whether a record can reach the sphere; a record of values that are not numbers reaches it, and the
+// Whether a record can reach the piece; a record of values that are not numbers reaches it, and the
 // kernel's own test per cell then skips it.
-bool reaches(const VolumetricFog::PointLightParams& l, const Sphere& s) {
-    return !(glm::length(l.pos - s.centre) >= reachOf(l.range) + s.radius);
+bool reaches(const VolumetricFog::PointLightParams& l, const Piece& p) {
+    const float reach = reachOf(l.range);
+    return !(glm::length(l.pos - p.centre) >= reach + p.radius) && boxesMeet(p, l.pos, l.pos, reach);
 }
-bool reaches(const VolumetricFog::TubeLightParams& l, const Sphere& s) {
-    return !(distanceToSegment(s.centre, l.start, l.end) >= reachOf(l.range) + l.radius + s.radius);
+bool reaches(const VolumetricFog::TubeLightParams& l, const Piece& p) {
+    const float reach = reachOf(l.range) + l.radius;
+    return !(distanceToSegment(p.centre, l.start, l.end) >= reach + p.radius) &&
+           boxesMeet(p, glm::min(l.start, l.end), glm::max(l.start, l.end), reach);
 }
-bool reaches(const VolumetricFog::FogEllipsoidParams& e, const Sphere& s) {
+bool reaches(const VolumetricFog::FogEllipsoidParams& e, const Piece& p) {
     // The stretch scales the sphere along its axis by 1 / (stretch + 1).
     const float along = 1.0f / (e.stretch + 1.0f);
     const float bound = std::sqrt(std::max(e.radius, 0.0f)) * (along > 0.0f ? std::max(1.0f, along) : 1e14f);
-    return !(glm::length(e.pos - s.centre) >= bound + s.radius);
+    return !(glm::length(e.pos - p.centre) >= bound + p.radius) && boxesMeet(p, e.pos, e.pos, bound);
 }
 
 template <class Record>
-std::uint32_t listReaching(const std::vector<Record>& records, int count, const Sphere& s,
+std::uint32_t listReaching(const std::vector<Record>& records, int count, const Piece& s,
                            std::vector<std::uint32_t>& out) {
     std::uint32_t listed = 0;
     for (int i = 0; i < count; ++i)
@@ -560,7 +573,7 @@ void VolumetricFog::SetUpThreadGroupLists(int kernel) {
         for (int gy = 0; gy < groups.y; ++gy)
             for (int gx = 0; gx < groups.x; ++gx) {
                 engine::Vector3 corners[8];
-                Sphere s;
+                Piece s;
                 for (int k = 0; k < 8; ++k) {
                     const float u = float((gx + k % 2) * m_InjectNumThreads.x) / float(res.x);
                     const float v = float((gy + (k / 2) % 2) * m_InjectNumThreads.y) / float(res.y);
@@ -568,8 +581,12 @@ void VolumetricFog::SetUpThreadGroupLists(int kernel) {
                     corners[k] = camera + glm::mix(glm::mix(r0, r1, u), glm::mix(r3, r2, u), v) * t;
                     s.centre += corners[k] * 0.125f;
                 }
-                for (const engine::Vector3& c : corners)
+                s.lo = s.hi = corners[0];
+                for (const engine::Vector3& c : corners) {
                     s.radius = std::max(s.radius, glm::length(c - s.centre));
+                    s.lo = glm::min(s.lo, c);
+                    s.hi = glm::max(s.hi, c);
+                }
                 const std::size_t header = 4 * (static_cast<std::size_t>(gz * groups.y + gy) * groups.x + gx);
                 lists[header] = static_cast<std::uint32_t>(lists.size());
                 lists[header + 1] = listReaching(m_PointLightParams, points, s, lists);
