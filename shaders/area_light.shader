@@ -124,7 +124,7 @@ endglsl
 
 pass Shadowed
 cull front
-ztest always
+ztest gequal
 zwrite off
 blend one one
 glsl
@@ -228,7 +228,7 @@ endglsl
 
 pass Unshadowed
 cull front
-ztest always
+ztest gequal
 zwrite off
 blend one one
 glsl

@@ -1,6 +1,9 @@
 // Deferred lights, added into the camera's image from the G-buffer.
-//   Directional: full screen, shadowed by the screen-space shadow mask (white when unshadowed).
-//   Point: a sphere around the light drawn inside-out; spot lights are point lights within their cone.
+//   Directional: full screen, shadowed by the screen-space shadow mask (white when unshadowed); drawn at the
+//   far plane and kept only in front of the scene's depth, so the background is never shaded.
+//   Point: a sphere around the light drawn inside-out; spot lights are point lights within their cone. Its
+//   back faces are tested against the scene's depth, so pixels whose surface lies beyond the sphere (out of
+//   the light's reach) and the background are never shaded.
 shader Hidden/DeferredLighting
 
 glsl
@@ -35,14 +38,14 @@ endglsl
 
 pass Directional
 cull off
-ztest always
+ztest greater
 zwrite off
 blend one one
 glsl
 uniform vec4 _LightDirection;  // towards the light
 uniform sampler2D _ShadowMask;
 #ifdef VERTEX
-void main() { gl_Position = fullScreenPosition(); }
+void main() { gl_Position = vec4(fullScreenPosition().xy, 1.0, 1.0); }
 #endif
 #ifdef FRAGMENT
 layout(location = 0) out vec4 o_Color;
@@ -60,7 +63,7 @@ endglsl
 
 pass Point
 cull front
-ztest always
+ztest gequal
 zwrite off
 blend one one
 glsl

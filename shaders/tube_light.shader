@@ -11,7 +11,7 @@ shader Hidden/TubeLight
 
 pass Tube
 cull front
-ztest always
+ztest gequal
 zwrite off
 blend one one
 glsl

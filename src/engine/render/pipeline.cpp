@@ -433,14 +433,15 @@ Material* lightingMaterial() {
     return material;
 }
 
-void drawDirectionalLight(CameraFrame& frame, Light& light, Texture* mask) {
+void drawDirectionalLight(Light& light, Texture* mask) {
     Material* material = lightingMaterial();
     if (!material) return;
     PropertySheet& g = globalProperties();
     g.setVector(id("_LightDirection"), Vector4(-glm::normalize(light.transform().forward()), 0.0f));
     g.setVector(id("_LightColor"), Vector4(light.linearColor(), 1.0f));
     g.setTexture(id("_ShadowMask"), mask ? mask : Texture2D::white());
-    blit(nullptr, frame.color, material, material->findPass("Directional"));
+    // Into the camera's image, with its depth to keep the background out.
+    blit(nullptr, nullptr, material, material->findPass("Directional"));
     ++s_stats.lights;
 }
 
@@ -458,7 +459,7 @@ void drawPointLight(CameraFrame& frame, Light& light) {
     // A sphere a little larger than the range, drawn from inside out so it covers the camera inside it.
     const Matrix4x4 model =
         glm::scale(glm::translate(Matrix4x4(1.0f), position), Vector3(light.range * 2.1f));
-    bindTarget(frame.color);
+    bindTarget(frame.color, frame.depth);
     drawMaterial(*Mesh::primitive(PrimitiveType::Sphere), 0, model, *material, material->findPass("Point"),
                  nullptr);
     ++s_stats.lights;
@@ -487,7 +488,7 @@ void deferredLighting(CameraFrame& frame, float nearClip, float farClip, int wid
             if (shadow.mask) release.push_back(shadow.mask);
             mask = shadow.mask;
         }
-        drawDirectionalLight(frame, *light, mask);
+        drawDirectionalLight(*light, mask);
     }
     for (Light* light : lights) {
         if (light->type != LightType::Point && light->type != LightType::Spot) continue;
