@@ -283,6 +283,18 @@ TEST_F(HostileFiles, DeepNestingIsRefused) {
     expectCleanRefusal(std::string(kDepth, '['), "nesting deeper than");
 }
 
+// A texture file that is no picture: one line, with the image reader's reason in it, not a line of its own.
+TEST_F(HostileFiles, ATextureThatIsNoPictureIsRefusedInOneLine) {
+    m_root.write("assets/noise.png", "not a picture");
+    const auto errors =
+        refuse(R"({"objects":[{"name":"A","components":[{"type":"VolumetricFog","m_Noise":"noise.png"}]}]})");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("objects[0].components[0].m_Noise: texture " + m_root.path() +
+                             "/assets/noise.png cannot be read: "),
+              std::string::npos)
+        << errors[0];
+}
+
 // A refused file creates nothing: no component of it wakes, and no error of the build leaks as a callback.
 TEST_F(HostileFiles, ARefusedFileWakesNothing) {
     writeScene("Start", kStart);

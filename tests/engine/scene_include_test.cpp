@@ -98,6 +98,23 @@ struct IncludeRefusal {
     const char* reason;    // a part of the reason
 };
 
+// A path in an included file resolves in the scene that includes it: refused there, the line names the
+// scene and its include before the included file's own JSON path.
+TEST_F(SceneInclude, AReferenceTheSceneLacksNamesTheIncludeThatBroughtItIn) {
+    m_root.write("scenes/prefabs/Aimed.json",
+                 R"({"name":"Aimed","components":[{"type":"ProbeScript","target":"Wind"}]})");
+    const std::size_t mark = logMark();
+    EXPECT_NE(load(R"({"objects":[{"name":"Wind"},{"include":"prefabs/Aimed.json"}]})"), nullptr);
+    EXPECT_EQ(load(R"({"objects":[{"name":"Calm"},{"include":"prefabs/Aimed.json"}]})"), nullptr);
+    const auto errors = errorsSince(mark);
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string scenes = m_root.path() + "/scenes/";
+    EXPECT_NE(errors[0].find(scenes + "Level.json: objects[1].include: " + scenes +
+                             "prefabs/Aimed.json: $.components[0].target: no object at path 'Wind'"),
+              std::string::npos)
+        << errors[0];
+}
+
 class SceneIncludeRefusal : public SceneInclude, public ::testing::WithParamInterface<IncludeRefusal> {};
 
 TEST_P(SceneIncludeRefusal, RefusedWithFileAndJsonPath) {

@@ -194,8 +194,11 @@ private:
             const auto& lines = engine::Log::lines();
             for (std::size_t i = std::max(mark, lines.first()); i < lines.size(); ++i)
                 if (lines[i].level == engine::LogLevel::Error) errors.push_back(lines[i].text);
-            if (errors.size() != 1)
-                return {false, "refused with " + std::to_string(errors.size()) + " error lines"};
+            if (errors.size() != 1) {
+                std::string fault = "refused with " + std::to_string(errors.size()) + " error lines";
+                for (const std::string& line : errors) fault += "\n  " + line;
+                return {false, fault};
+            }
             if (errors[0].find(file) == std::string::npos)
                 return {false, "refused without naming its file: " + errors[0]};
             return {false, ""};

@@ -238,12 +238,15 @@ private:
         std::string text, reason;
         if (!readTextFile(file, text, reason))
             fail(where, "cannot open included file " + file + ": " + reason);
-        const Json& included = m_included.emplace_back(parse(text, file));
+        // A fault in the included file names it after the include that brought it in: what the file holds
+        // may be fine in itself and refused only in this scene (a path to an object the scene lacks).
+        const std::string named = m_file + ": " + where + ": " + file;
+        const Json& included = m_included.emplace_back(parse(text, named));
 
         m_including.push_back(id);
         GameObject* object = nullptr;
         {
-            InFile inIncluded(*this, file);
+            InFile inIncluded(*this, named);
             object = &createObject(included, "$", parent, depth);
         }
         m_including.pop_back();

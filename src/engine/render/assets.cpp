@@ -122,9 +122,10 @@ Texture2D* Assets::texture(const std::string& path, std::string& error) {
         error = "no texture '" + path + "' (looked for " + file + ")";
         return nullptr;
     }
-    auto texture = Texture2D::load(file);
+    std::string why;
+    auto texture = Texture2D::load(file, false, why);
     if (!texture) {
-        error = "texture " + file + " cannot be read";
+        error = "texture " + file + " cannot be read: " + why;
         return nullptr;
     }
     texture->setName(path);

@@ -95,13 +95,16 @@ render::BoundTexture Texture2D::bind() {
 }
 
 std::unique_ptr<Texture2D> Texture2D::load(const std::string& path, bool linear) {
+    std::string error;
+    auto texture = load(path, linear, error);
+    if (!texture) Log::error("texture " + path + ": " + error);
+    return texture;
+}
+
+std::unique_ptr<Texture2D> Texture2D::load(const std::string& path, bool linear, std::string& error) {
     int w = 0, h = 0;
     std::vector<Color> pixels;
-    std::string error;
-    if (!render::readImage(path, w, h, pixels, error)) {
-        Log::error("texture " + path + ": " + error);
-        return nullptr;
-    }
+    if (!render::readImage(path, w, h, pixels, error)) return nullptr;
     auto texture = std::make_unique<Texture2D>(w, h, TextureFormat::RGBA8, true, linear);
     texture->setName(path);
     texture->setPixels(pixels);

@@ -67,6 +67,9 @@ public:
 
     // A PNG or JPEG from disk (sRGB unless `linear`); null with a logged line when it cannot be read.
     static std::unique_ptr<Texture2D> load(const std::string& path, bool linear = false);
+    // The same, with why it cannot be read in `error` instead of a logged line (for callers that report
+    // the fault in their own line).
+    static std::unique_ptr<Texture2D> load(const std::string& path, bool linear, std::string& error);
     static Texture2D* white();  // 1x1 (1, 1, 1, 1)
     static Texture2D* black();  // 1x1 (0, 0, 0, 0)
 
