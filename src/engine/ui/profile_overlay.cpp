@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/render/profiler.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr float kTextSize = 15.0f;
 constexpr float kRowHeight = 19.0f;
 constexpr float kPad = 8.0f;
+constexpr float kTopFraction = 0.1f;  // of the window's height
 constexpr float kNameWidth = 170.0f, kNumberWidth = 64.0f, kBarWidth = 120.0f;
 // Every character a row can hold: stage names, numbers and the header.
 constexpr const char* kGlyphs = " 0123456789.-()/%abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -25,7 +27,7 @@ void requireProfileOverlay(FontAtlas& fonts) {
     if (render::FrameProfiler::instance().overlayShown()) fonts.require(kGlyphs, kTextSize);
 }
 
-void drawProfileOverlay(ImDrawList& list, const FontAtlas& fonts, int width, int) {
+void drawProfileOverlay(ImDrawList& list, const FontAtlas& fonts, int width, int height) {
     const render::FrameProfiler& profiler = render::FrameProfiler::instance();
     if (!profiler.overlayShown()) return;
     ImFont* font = fonts.fontFor(kTextSize);
@@ -36,7 +38,8 @@ void drawProfileOverlay(ImDrawList& list, const FontAtlas& fonts, int width, int
 
     const float panelWidth = kPad * 3 + kNameWidth + kNumberWidth * 2 + kBarWidth;
     const float panelHeight = kPad * 2 + kRowHeight * float(report.rows.size() + 2);
-    const ImVec2 origin(float(width) - panelWidth - kPad, kPad);
+    // Below the HUD's top row (the light level, the FPS label, the settings button), which stays readable.
+    const ImVec2 origin(float(width) - panelWidth - kPad, std::round(float(height) * kTopFraction));
     list.AddRectFilled(origin, ImVec2(origin.x + panelWidth, origin.y + panelHeight), IM_COL32(0, 0, 0, 180),
                        4.0f);
     const ImU32 ink = IM_COL32(235, 235, 235, 255);
