@@ -13,14 +13,14 @@ build: deps
 test: build
 	ctest --preset release -j $(JOBS)
 
-# Mesa's GL driver leaks a few bytes per context and is unloaded before the leak check runs, so those
-# reports have no symbols to suppress them by: the GPU (render) tests run without the leak check, every
-# other test with it.
+# Every test runs with the leak check. What system libraries keep on purpose is suppressed by
+# scripts/lsan.supp, in the tests and in the yingling runs they start (children inherit the environment).
+LSAN_OPTIONS := suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
+export LSAN_OPTIONS
 asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS) -LE render
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS) -L render
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS)
 
 # Seeded variants of the shipped scenes under the address sanitizer: FUZZ_VARIANTS of each scene, from
 # FUZZ_SEED on (a fault prints its scene and seed, and the same seed makes the same variant again).
