@@ -165,17 +165,6 @@ TEST_F(Executable, PassingScenarioEndsWithOneLineOfFigures) {
     EXPECT_EQ(r.out, path("figures.txt") + ": passed: 4 lines run, 5 frames, 2.50 s of game time\n");
 }
 
-// Pictures are taken at steps: a scenario without any says so instead of failing on its contact sheet.
-TEST_F(Executable, ScreenshotsOfAScenarioWithoutStepsSayThereIsNothingToPhotograph) {
-    const std::string pictures = path("pictures");
-    const Result r = scenario("nosteps.txt", "frames 1\n", "--screenshots " + quoted(pictures));
-    if (r.status == 3) GTEST_SKIP() << "no GPU context: " << r.err;
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("; no step lines, so no pictures in " + pictures + "\n"), std::string::npos)
-        << r.out;
-    EXPECT_FALSE(std::filesystem::exists(pictures + "/index.html"));
-}
-
 TEST_F(Executable, HelpPrintsTheUsageAndExitsZero) {
     for (const char* option : {"--help", "-h"}) {
         const Result r = run(option);

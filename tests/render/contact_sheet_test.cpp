@@ -88,6 +88,28 @@ TEST(ContactSheet, EveryStepOfThePlaythroughHasAPictureOfItsOwn) {
     std::filesystem::remove(dir.string() + ".out");
 }
 
+// Pictures are taken at steps: a scenario without any says so in its closing line instead of failing on an
+// empty contact sheet.
+TEST(ContactSheet, AScenarioWithoutStepsSaysThereIsNothingToPhotograph) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("yingling_nosteps_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto scenario = dir / "run.txt";
+    const auto pictures = dir / "pictures";
+    std::ofstream(scenario) << "frames 1\n";
+    const std::string command = std::string(YINGLING_EXE) + " --scenario " + scenario.string() +
+                                " --screenshots " + pictures.string() + " > " + (dir / "out.txt").string() +
+                                " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir / "out.txt");
+    EXPECT_NE(
+        readFile(dir / "out.txt").find("; no step lines, so no pictures in " + pictures.string() + "\n"),
+        std::string::npos)
+        << readFile(dir / "out.txt");
+    EXPECT_FALSE(std::filesystem::exists(pictures / "index.html"));
+    std::filesystem::remove_all(dir);
+}
+
 // A scenario's own `screenshot PATH`, rendered: a 1280 x 720 PNG at that path, its folders made on the way.
 TEST(ContactSheet, ScreenshotCommandWritesAPngWhereItSays) {
     const auto dir = std::filesystem::temp_directory_path() / ("yingling_shot_" + std::to_string(getpid()));
