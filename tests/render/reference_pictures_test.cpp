@@ -133,8 +133,10 @@ TEST_P(ReferencePictures, SceneLooksAsReviewed) {
         std::printf("reference picture %s: %s\n", view.name, verdict.c_str());
         return;
     }
-    if (!found)
-        GTEST_SKIP() << "no reference picture " << reference << " yet: make reference-pictures writes it";
+    if (!found) {
+        ADD_FAILURE() << "no reference picture " << reference << ": make reference-pictures writes it";
+        return;
+    }
     if (difference.within()) return;
     // The picture and the difference (four times brighter) beside each other, for the review.
     const std::filesystem::path out = std::filesystem::temp_directory_path() / "yingling-reference";
