@@ -21,12 +21,23 @@ float tubeShadowPlane(vec4 plane, float feather, vec3 x) {
 // at the point, and the mean is theta / |a x b| = (theta / sin theta) / (|a| |b|): for a segment shrunk to a
 // point 1 / d^2. Inside the capsule of `radius` around the segment it stays at about its value on the
 // capsule's surface: theta no wider than the surface's widest, the distances no shorter than the radius.
+// The widest angle is 2 atan(L / 2r) for a segment of length L: its sine and cosine are 4 L r and 4 r^2 - L^2
+// over 4 r^2 + L^2, so the angles compare by their cosines and one arc tangent serves whichever wins, and
+// sin theta comes from the sides already at hand: arc tangents and sines are long polynomials on a software
+// rasteriser, where this runs for every fog cell.
 float tubeMeanInverseSquare(vec3 a, vec3 b, float radius) {
     float r = max(radius, 1e-4);
     float la = length(a);
     float lb = length(b);
-    float theta = atan(length(cross(a, b)), dot(a, b));
-    theta = min(theta, 2.0 * atan(length(b - a), 2.0 * r));
-    float thetaOverSine = theta > 1e-4 ? theta / sin(theta) : 1.0;
-    return thetaOverSine / max(la * lb, r * r);
+    float sides = la * lb;
+    float sinSides = length(cross(a, b));  // |a| |b| sin theta
+    float cosSides = dot(a, b);            // |a| |b| cos theta
+    vec3 ab = b - a;
+    float len2 = dot(ab, ab);
+    float widestSin = 4.0 * sqrt(len2) * r, widestCos = 4.0 * r * r - len2, widestSides = 4.0 * r * r + len2;
+    bool tooWide = cosSides * widestSides < widestCos * sides;
+    float theta = tooWide ? atan(widestSin, widestCos) : atan(sinSides, cosSides);
+    float sinTheta = tooWide ? widestSin / widestSides : sinSides / max(sides, 1e-30);
+    float thetaOverSine = theta > 1e-4 ? theta / sinTheta : 1.0;
+    return thetaOverSine / max(sides, r * r);
 }

@@ -233,6 +233,51 @@ INSTANTIATE_TEST_SUITE_P(Fog, FogTubeFalloff,
                                            TubeCase{"LongTiltedRail", 6.0f, 0.04f, 2.5f, {20, 30, 70}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class FogTubeInside : public FogTubeLight, public ::testing::WithParamInterface<TubeCase> {};
+
+TEST_P(FogTubeInside, InsideTheCapsuleTheFogKeepsAboutTheValueOnItsSurface) {
+    // Within the radius the segment's angle at the cell is capped at the widest the capsule's surface sees,
+    // 2 atan(L / 2r), and |a| |b| floored at r^2: mean = (theta / sin theta) / max(|a| |b|, r^2), theta the
+    // smaller of the two angles.
+    const TubeCase& c = GetParam();
+    VolumetricFog& fog = addFogCamera(40.0f);
+    addRegistries();
+    TubeLight& tube = addTube(rayAtDepth(fog, 80, 45, 6.0f), c.euler, c.length, c.radius, c.range);
+    frame();
+    const std::vector<engine::Color> inject = injected();
+    ASSERT_FALSE(inject.empty());
+    const glm::dvec3 centre(tube.transform().position()), axis(tube.transform().up());
+    const glm::dvec3 start = centre - axis * (0.5 * c.length), end = centre + axis * (0.5 * c.length);
+    const double r = c.radius, widest = 2 * std::atan2(double(c.length), 2 * r);
+    int inside = 0, capped = 0, wrong = 0;
+    for (int z = 0; z < kDepth; ++z)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const engine::Vector3 p = cellCentre(fog, x, y, z);
+                const glm::dvec3 a = start - glm::dvec3(p), b = end - glm::dvec3(p);
+                const double along = std::clamp(glm::dot(-a, axis), 0.0, double(c.length));
+                if (glm::length(-a - axis * along) > 0.9 * r) continue;
+                ++inside;
+                const double angle = std::atan2(glm::length(glm::cross(a, b)), glm::dot(a, b));
+                const double theta = std::min(angle, widest);
+                capped += angle > widest;
+                const double e = (theta > 1e-4 ? theta / std::sin(theta) : 1.0) /
+                                 std::max(glm::length(a) * glm::length(b), r * r);
+                const float got = cell(inject, x, y, z).r;
+                if (std::abs(got - e) > 3e-3 * e + 1e-3 && ++wrong <= 5)
+                    ADD_FAILURE() << "cell " << x << "," << y << "," << z << ": " << got << " instead of "
+                                  << e;
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(inside, 10);
+    EXPECT_GT(capped, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fog, FogTubeInside,
+                         ::testing::Values(TubeCase{"ShortThickTube", 0.6f, 0.3f, 3.0f, {0, 0, 90}},
+                                           TubeCase{"LongTiltedTube", 3.0f, 0.25f, 3.0f, {20, 30, 70}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct PlaneCase {
     const char* name;
     int slot;
