@@ -61,8 +61,9 @@ void bloom(benchmark::State& state) {
     });
 }
 void encodeWithPostProcessing(benchmark::State& state) {
-    timed(state,
-          [](engine::RenderTexture& frame, engine::RenderTexture&) { engine::render::encodeFrame(frame); });
+    timed(state, [](engine::RenderTexture& frame, engine::RenderTexture&) {
+        engine::render::encodeFrame(frame, engine::PostProcessing::current());
+    });
 }
 
 }  // namespace

@@ -105,10 +105,9 @@ RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) 
     return keepOnly(wide);
 }
 
-void encodeFrame(RenderTexture& frame) {
+void encodeFrame(RenderTexture& frame, const PostProcessing* post) {
     static Material* encode = loadMaterial("Hidden/FinalEncode", "frames stay black");
     if (!encode) return;
-    const PostProcessing* post = PostProcessing::current();
     RenderTexture* bloom = nullptr;
     if (post) {
         const BloomSettings settings = post->bloom();

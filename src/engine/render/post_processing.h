@@ -43,8 +43,9 @@ namespace render {
 // can be had.
 RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings);
 
-// Encodes the linear `frame` into the device's default target as the current scene's PostProcessing says.
-void encodeFrame(RenderTexture& frame);
+// Encodes the linear `frame` into the device's default target as `post` says; without one, a plain
+// clamped sRGB encode.
+void encodeFrame(RenderTexture& frame, const PostProcessing* post);
 
 }  // namespace render
 

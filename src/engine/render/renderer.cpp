@@ -73,7 +73,7 @@ void Renderer::renderFrame() {
     for (Camera* camera : Camera::allCameras())
         if (camera && !camera->isDestroyed() && camera->isActiveAndEnabled())
             renderCamera(*camera, nullptr, {});
-    encodeAndPresent();
+    encodeAndPresent(PostProcessing::current());
     profiler.endFrame();
 }
 
@@ -81,13 +81,13 @@ void Renderer::renderEmptyFrame() {
     collectTemporaries();
     bindTarget(m_frame.get());
     m_device->clear(true, Color(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f);
-    encodeAndPresent();
+    encodeAndPresent(nullptr);
 }
 
-void Renderer::encodeAndPresent() {
+void Renderer::encodeAndPresent(const PostProcessing* post) {
     {
         const ProfileScope profile(stage::kPostProcessing);
-        encodeFrame(*m_frame);
+        encodeFrame(*m_frame, post);
     }
     if (m_overlay) {
         const ProfileScope profile(stage::kUi);

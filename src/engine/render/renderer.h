@@ -17,6 +17,7 @@
 
 namespace engine {
 class FrameRenderer;
+class PostProcessing;
 class RenderTexture;
 }  // namespace engine
 
@@ -48,11 +49,12 @@ public:
     // Drawn over the encoded frame each frame (the UI), with the default target bound; sizes in pixels.
     void setOverlay(std::function<void(int width, int height)> overlay) { m_overlay = std::move(overlay); }
 
-    // Renders with only a clear of the frame (the cost of an empty frame, for benchmarks).
+    // Renders with only a clear of the frame and a plain encode, whatever scene is loaded (the cost of an
+    // empty frame, for benchmarks).
     void renderEmptyFrame();
 
 private:
-    void encodeAndPresent();
+    void encodeAndPresent(const PostProcessing* post);
     void makeFrame();
 
     std::unique_ptr<Device> m_device;
