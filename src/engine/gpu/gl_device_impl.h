@@ -88,6 +88,8 @@ private:
     GlProgram reflect(GLuint name, bool compute);
     render::ProgramHandle compileInternal(const char* vertexBody, const char* fragmentBody);
     void bindInputs(const GlProgram& program, const render::PropertyResolver& properties, bool draw);
+    // Binds `handle` (or the zero buffer when it names none) to a block; returns the buffer bound.
+    render::BufferHandle bindBufferBlock(GLenum target, GLuint binding, render::BufferHandle handle);
     void uploadUniform(GLuint program, const GlUniform& u, const render::ResolvedValue& value);
     GLuint defaultTextureFor(GLenum samplerType);
 

@@ -210,12 +210,7 @@ void GlDevice::bindInputs(const GlProgram& program, const PropertyResolver& prop
         if (const ResolvedValue value = properties.resolve(block.property);
             value.kind == ResolvedValue::Kind::Buffer)
             handle = value.buffer;
-        GlBuffer* b = m_buffers.get(handle);
-        if (!b) {
-            handle = m_zeroBuffer;
-            b = m_buffers.get(handle);
-        }
-        glBindBufferBase(GL_UNIFORM_BUFFER, block.binding, b->name);
+        handle = bindBufferBlock(GL_UNIFORM_BUFFER, block.binding, handle);
         needed |= pendingFor(m_writtenBuffers, handle.slot, GL_UNIFORM_BARRIER_BIT);
     }
     for (const GlBufferBlock& block : program.blocks) {
@@ -226,16 +221,22 @@ void GlDevice::bindInputs(const GlProgram& program, const PropertyResolver& prop
         else if (const ResolvedValue value = properties.resolve(block.property);
                  value.kind == ResolvedValue::Kind::Buffer)
             handle = value.buffer;
-        GlBuffer* b = m_buffers.get(handle);
-        if (!b) {
-            handle = m_zeroBuffer;
-            b = m_buffers.get(handle);
-        }
-        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, block.binding, b->name);
+        handle = bindBufferBlock(GL_SHADER_STORAGE_BUFFER, block.binding, handle);
         needed |= pendingFor(m_writtenBuffers, handle.slot, GL_SHADER_STORAGE_BARRIER_BIT);
         m_writing.buffers.push_back(handle.slot);
     }
     issueBarrier(needed);
+}
+
+BufferHandle GlDevice::bindBufferBlock(GLenum target, GLuint binding, BufferHandle handle) {
+    // A block with no buffer of its own reads zeros rather than whatever the binding held last.
+    GlBuffer* b = m_buffers.get(handle);
+    if (!b) {
+        handle = m_zeroBuffer;
+        b = m_buffers.get(handle);
+    }
+    glBindBufferBase(target, binding, b->name);
+    return handle;
 }
 
 void GlDevice::uploadUniform(GLuint program, const GlUniform& u, const ResolvedValue& value) {
