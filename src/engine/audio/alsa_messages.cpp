@@ -58,7 +58,8 @@ std::string AlsaMessages::summary() const {
     if (s_gathered.empty()) return "";
     // The last is the one that gave up; those before it are the configurations tried on the way.
     std::string text = "ALSA: " + s_gathered.back();
-    if (s_gathered.size() > 1) text += " (after " + std::to_string(s_gathered.size() - 1) + " other messages)";
+    if (s_gathered.size() > 1)
+        text += " (after " + std::to_string(s_gathered.size() - 1) + " other messages)";
     return text;
 }
 
