@@ -18,6 +18,10 @@ class Texture;
 
 namespace engine::render {
 
+// A material of the engine's shader `shaderName`, made once and kept for the process; null, with one line
+// saying what goes without it (`consequence`), when the shader is missing.
+Material* engineMaterial(const char* shaderName, const char* consequence);
+
 // What one camera render is working on; cameras may render inside other cameras' callbacks, so these stack.
 struct CameraFrame {
     Camera* camera = nullptr;

@@ -202,20 +202,17 @@ Mesh& fullScreenQuad() {
 }
 
 Material* copyMaterial() {
-    static Material* material = nullptr;
-    static bool looked = false;
-    if (!looked) {
-        looked = true;
-        Shader* shader = Shader::find("Hidden/BlitCopy");
-        if (!shader)
-            Log::error("Missing shader Hidden/BlitCopy: blits without a material draw nothing");
-        else
-            material = new Material(shader);  // process lifetime
-    }
+    static Material* material = engineMaterial("Hidden/BlitCopy", "blits without a material draw nothing");
     return material;
 }
 
 }  // namespace
+
+Material* engineMaterial(const char* shaderName, const char* consequence) {
+    Shader* shader = Shader::find(shaderName);
+    if (!shader) Log::error(std::string("Missing shader ") + shaderName + ": " + consequence);
+    return shader ? new Material(shader) : nullptr;  // process lifetime
+}
 
 void blit(Texture* source, RenderTexture* destination, Material* material, int pass) {
     if (!material) material = copyMaterial();

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/render/frame_state.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
@@ -36,14 +35,8 @@ namespace {
 // a 720p picture. Half size would add a level too narrow to see for twice the cost of all the others.
 constexpr int kBloomLevels = 5;
 
-Material* loadMaterial(const char* shaderName, const char* consequence) {
-    Shader* shader = Shader::find(shaderName);
-    if (!shader) Log::error(std::string("Missing shader ") + shaderName + ": " + consequence);
-    return shader ? new Material(shader) : nullptr;  // process lifetime
-}
-
 Material* bloomMaterial() {
-    static Material* material = loadMaterial("Hidden/Bloom", "frames have no bloom");
+    static Material* material = engineMaterial("Hidden/Bloom", "frames have no bloom");
     return material;
 }
 
@@ -106,7 +99,7 @@ RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) 
 }
 
 void encodeFrame(RenderTexture& frame, const PostProcessing* post) {
-    static Material* encode = loadMaterial("Hidden/FinalEncode", "frames stay black");
+    static Material* encode = engineMaterial("Hidden/FinalEncode", "frames stay black");
     if (!encode) return;
     RenderTexture* bloom = nullptr;
     if (post) {

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/render/assets.h"
 #include "engine/render/color.h"
+#include "engine/render/frame_state.h"
 
 #include <set>
 
@@ -27,11 +28,7 @@ Material* RenderSettings::skybox() {
     if (name.empty())
         if (const RenderSettings* settings = current()) name = settings->skyMaterial;
     if (name.empty()) {
-        static Material* fallback = [] {
-            Shader* shader = Shader::find("Skybox/Gradient");
-            if (!shader) Log::error("Missing shader Skybox/Gradient: scenes have no default sky");
-            return shader ? new Material(shader) : nullptr;  // process lifetime
-        }();
+        static Material* fallback = render::engineMaterial("Skybox/Gradient", "scenes have no default sky");
         return fallback;
     }
     std::string error;
