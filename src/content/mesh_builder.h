@@ -73,6 +73,10 @@ public:
         facet(a, c, d, colour, outward);
     }
 
+    // Closes a cluster: what was added since the last one is culled on its own (mesh.h). A mesh whose
+    // builder never closes one is culled whole.
+    void endCluster();
+
     std::unique_ptr<Mesh> build(const std::string& name) const;
 
 private:
@@ -80,6 +84,7 @@ private:
     std::vector<Vector3> m_normals;
     std::vector<Color> m_colours;
     std::vector<std::vector<std::uint32_t>> m_triangles;
+    std::vector<std::vector<int>> m_clusterEnds;
     std::size_t m_sub = 0;
     Matrix4x4 m_transform{1.0f};
     glm::mat3 m_normalTransform{1.0f};

@@ -377,22 +377,50 @@ void addLog(Builder& b, int seed, float length, float radius) {
     }
 }
 
+// About this many trees share a cluster, so that a view from inside a forest draws only the trees near
+// its frustum, without a draw for every tree.
+constexpr float kTreesPerCluster = 5.0f;
+
 void addForest(Builder& b, int seed, float w, float d, int count) {
+    struct Tree {
+        Vector2 at;
+        float yaw;
+        int seed;
+        bool pine;
+        float height;
+    };
     Rng rng(seed);
-    std::vector<Vector2> placed;
-    for (int i = 0, tries = 0; i < count && tries < count * 30; ++tries) {
+    std::vector<Tree> trees;
+    for (int tries = 0; static_cast<int>(trees.size()) < count && tries < count * 30; ++tries) {
         const Vector2 at(rng.range(-0.5f, 0.5f) * w, rng.range(-0.5f, 0.5f) * d);
-        if (std::any_of(placed.begin(), placed.end(),
-                        [&](const Vector2& p) { return glm::distance(p, at) < 2.2f; }))
+        if (std::any_of(trees.begin(), trees.end(),
+                        [&](const Tree& t) { return glm::distance(t.at, at) < 2.2f; }))
             continue;
-        placed.push_back(at);
-        ++i;
-        b.setTransform(placeAt({at.x, 0.0f, at.y}, rng.range(0.0f, kTau)));
-        const int treeSeed = static_cast<int>(rng.next() & 0xFFFFFF);
-        if (rng.uniform() < 0.65f)
-            addPine(b, treeSeed, rng.range(5.5f, 10.0f));
+        Tree tree{at, rng.range(0.0f, kTau), static_cast<int>(rng.next() & 0xFFFFFF), false, 0.0f};
+        tree.pine = rng.uniform() < 0.65f;
+        tree.height = tree.pine ? rng.range(5.5f, 10.0f) : rng.range(5.0f, 8.0f);
+        trees.push_back(tree);
+    }
+    // Square cells, row by row and each row the other way, so that neighbouring cells follow one another
+    // and a view takes in long runs of them.
+    const float cell =
+        std::max(8.0f, std::sqrt(w * d * kTreesPerCluster / static_cast<float>(std::max(count, 1))));
+    const int columns = std::max(1, static_cast<int>(std::ceil(w / cell)));
+    const auto cellOf = [&](const Tree& t) {
+        const int column = std::clamp(static_cast<int>((t.at.x + 0.5f * w) / cell), 0, columns - 1);
+        const int row = std::max(0, static_cast<int>((t.at.y + 0.5f * d) / cell));
+        return row * columns + (row % 2 == 0 ? column : columns - 1 - column);
+    };
+    std::stable_sort(trees.begin(), trees.end(),
+                     [&](const Tree& a, const Tree& c) { return cellOf(a) < cellOf(c); });
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+        const Tree& t = trees[i];
+        b.setTransform(placeAt({t.at.x, 0.0f, t.at.y}, t.yaw));
+        if (t.pine)
+            addPine(b, t.seed, t.height);
         else
-            addOak(b, treeSeed, rng.range(5.0f, 8.0f), 2);
+            addOak(b, t.seed, t.height, 2);
+        if (i + 1 == trees.size() || cellOf(trees[i + 1]) != cellOf(t)) b.endCluster();
     }
     b.setTransform(Matrix4x4(1.0f));
 }

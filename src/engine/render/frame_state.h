@@ -49,6 +49,8 @@ RenderTexture* boundDepth();
 struct DrawItem {
     Mesh* mesh = nullptr;  // null: procedural (`vertexCount` vertices) or `transient`
     int subMesh = 0;
+    int firstCluster = 0;  // of a mesh in clusters, the run of clusters drawn (a count of 0: all of them)
+    int clusterCount = 0;
     const MeshData* transient = nullptr;
     int vertexCount = 0;
     Topology topology = Topology::Triangles;

@@ -155,8 +155,9 @@ void draw(const DrawItem& item) {
     call.vertexCount = item.vertexCount;
     if (item.mesh) {
         call.mesh = item.mesh->deviceHandle();
-        call.firstIndex = item.mesh->subMeshFirstIndex(item.subMesh);
-        call.indexCount = item.mesh->subMeshIndexCount(item.subMesh);
+        const IndexRange range = item.mesh->indexRange(item.subMesh, item.firstCluster, item.clusterCount);
+        call.firstIndex = range.first;
+        call.indexCount = range.count;
         if (call.indexCount == 0) return;
     }
     activeDevice().draw(call);

@@ -40,6 +40,7 @@ std::unique_ptr<Mesh> Mesh::clone() const {
     copy->m_colors = m_colors;
     copy->m_subMeshes = m_subMeshes;
     copy->m_bounds = m_bounds;
+    copy->m_clusters = m_clusters;
     return copy;
 }
 
@@ -85,6 +86,7 @@ void Mesh::setColors(std::span<const Color> colors) {
 
 void Mesh::setSubMeshCount(int count) {
     m_subMeshes.resize(static_cast<std::size_t>(std::max(1, count)));
+    m_clusters.clear();
     changed();
 }
 
@@ -111,6 +113,7 @@ void Mesh::setTriangles(std::span<const std::uint32_t> indices, int subMesh) {
             return;
         }
     m_subMeshes[static_cast<std::size_t>(subMesh)].assign(indices.begin(), indices.end());
+    m_clusters.clear();
     changed();
 }
 
@@ -125,6 +128,56 @@ void Mesh::recalculateBounds() {
         hi = glm::max(hi, p);
     }
     m_bounds = Bounds::fromMinMax(lo, hi);
+    for (std::size_t c = 0; c < m_clusters.size(); ++c) {
+        bool any = false;
+        for (std::size_t s = 0; s < m_subMeshes.size(); ++s) {
+            const int begin = c > 0 ? m_clusters[c - 1].indexEnd[s] : 0;
+            for (int i = begin; i < m_clusters[c].indexEnd[s]; ++i) {
+                const Vector3& p = m_positions[m_subMeshes[s][static_cast<std::size_t>(i)]];
+                lo = any ? glm::min(lo, p) : p;
+                hi = any ? glm::max(hi, p) : p;
+                any = true;
+            }
+        }
+        m_clusters[c].bounds = any ? Bounds::fromMinMax(lo, hi) : Bounds{};
+    }
+}
+
+void Mesh::setClusters(const std::vector<std::vector<int>>& indexEnds) {
+    const auto refuse = [&](const std::string& why) {
+        Log::error("Mesh '" + name() + "': clusters refused, " + why);
+    };
+    const std::size_t subMeshes = m_subMeshes.size();
+    std::vector<int> previous(subMeshes, 0);
+    for (std::size_t c = 0; c < indexEnds.size(); ++c) {
+        if (indexEnds[c].size() != subMeshes)
+            return refuse("cluster " + std::to_string(c) + " has " + std::to_string(indexEnds[c].size()) +
+                          " runs for " + std::to_string(subMeshes) + " sub-meshes");
+        for (std::size_t s = 0; s < subMeshes; ++s) {
+            const int end = indexEnds[c][s];
+            const int size = static_cast<int>(m_subMeshes[s].size());
+            const bool last = c + 1 == indexEnds.size();
+            if (end < previous[s] || end > size || end % 3 != 0 || (last && end != size))
+                return refuse("cluster " + std::to_string(c) + " ends at index " + std::to_string(end) +
+                              " of sub-mesh " + std::to_string(s) + " (after " + std::to_string(previous[s]) +
+                              ", of " + std::to_string(size) + ")");
+            previous[s] = end;
+        }
+    }
+    m_clusters.clear();
+    for (const std::vector<int>& ends : indexEnds) m_clusters.push_back({Bounds{}, ends});
+    recalculateBounds();
+}
+
+IndexRange Mesh::indexRange(int subMesh, int firstCluster, int clusterCount) const {
+    const int base = subMeshFirstIndex(subMesh);
+    if (clusterCount <= 0 || m_clusters.empty()) return {base, subMeshIndexCount(subMesh)};
+    const auto s = static_cast<std::size_t>(subMesh);
+    const int last = std::min(firstCluster + clusterCount, static_cast<int>(m_clusters.size())) - 1;
+    const int begin =
+        firstCluster > 0 ? m_clusters[static_cast<std::size_t>(firstCluster - 1)].indexEnd[s] : 0;
+    const int end = m_clusters[static_cast<std::size_t>(last)].indexEnd[s];
+    return {base + begin, end - begin};
 }
 
 void Mesh::recalculateNormals() {

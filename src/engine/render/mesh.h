@@ -33,6 +33,19 @@ struct Bounds {
 
 enum class PrimitiveType { Sphere, Capsule, Cylinder, Cube, Plane, Quad };
 
+// A piece of a mesh that is culled on its own (a few trees of a forest, a block of ground): in every
+// sub-mesh a run of triangles, the runs of successive clusters following one another.
+struct MeshCluster {
+    Bounds bounds;              // in the mesh's space, around the cluster's triangles
+    std::vector<int> indexEnd;  // per sub-mesh: where the cluster's run ends in triangles(subMesh)
+};
+
+// Where a draw's indices lie in the mesh's shared index buffer.
+struct IndexRange {
+    int first = 0;
+    int count = 0;
+};
+
 class Mesh : public Asset {
 public:
     Mesh() = default;
@@ -61,7 +74,17 @@ public:
 
     const Bounds& bounds() const { return m_bounds; }
     void setBounds(const Bounds& bounds) { m_bounds = bounds; }
+    // Also the clusters' bounds.
     void recalculateBounds();
+
+    // Splits the mesh into clusters: `indexEnds[c][s]` is where cluster c's run ends in sub-mesh s, never
+    // before the previous cluster's, the last cluster's at the end of every sub-mesh. Their bounds are taken
+    // from the vertices they use. A split that does not fit is refused with a logged line; setting triangles
+    // or the sub-mesh count drops the clusters (the mesh is then culled whole).
+    void setClusters(const std::vector<std::vector<int>>& indexEnds);
+    const std::vector<MeshCluster>& clusters() const { return m_clusters; }
+    // The indices of clusters first .. first + count - 1 in `subMesh`; a count of 0 means the whole sub-mesh.
+    IndexRange indexRange(int subMesh, int firstCluster = 0, int clusterCount = 0) const;
     void recalculateNormals();
 
     static Mesh* primitive(PrimitiveType type);
@@ -87,6 +110,7 @@ private:
     std::vector<Color> m_colors;
     std::vector<std::vector<std::uint32_t>> m_subMeshes{1};
     Bounds m_bounds;
+    std::vector<MeshCluster> m_clusters;
     render::DeviceResource<render::MeshHandle> m_gpu;
     bool m_dirty = true;
     std::uint64_t m_revision = 0;

@@ -24,6 +24,7 @@
 #include "engine/render/color.h"
 #include "engine/render/command_buffer.h"
 #include "engine/render/frame_state.h"
+#include "engine/render/frustum.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/profiler.h"
@@ -72,22 +73,6 @@ void runLightEvent(Light& light, LightEvent event) {
         ++s_stats.commandBuffers;
     }
 }
-
-struct Frustum {
-    std::array<Vector4, 6> planes;
-    explicit Frustum(const Matrix4x4& vp) {
-        const glm::mat4 m = glm::transpose(vp);  // rows of vp
-        planes = {m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
-    }
-    bool sees(const Bounds& b) const {
-        for (const Vector4& p : planes) {
-            const Vector3 n(p);
-            const float r = glm::dot(b.extents, glm::abs(n));
-            if (glm::dot(n, b.center) + p.w + r < 0.0f) return false;
-        }
-        return true;
-    }
-};
 
 Scene* activeScene() {
     if (!Engine::exists() || !Engine::current().hasScene()) return nullptr;
@@ -181,13 +166,42 @@ int passWithLightMode(const Shader& shader, const char* mode) {
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] Drawing renderers
 
+// What a camera draws of one renderer: its whole mesh, or of a mesh in clusters a run of neighbouring
+// clusters in view.
 struct Visible {
     Renderer* renderer;
     Mesh* mesh;
-    float distance;
+    float distance;  // from the eye to the nearest centre of what is drawn
+    int firstCluster = 0;
+    int clusterCount = 0;  // 0: the whole mesh
 };
 
-// Renderers with something to draw whose layer is in `mask` and whose bounds `frustum` sees.
+// Adds what `frustum` sees of `r`: the whole mesh, or each run of consecutive clusters that meet the view
+// (a forest in view from its middle draws only the trees in front).
+void cullClusters(Renderer& r, Mesh& mesh, const Frustum& frustum, const Vector3& eye,
+                  std::vector<Visible>& out) {
+    const Matrix4x4 model = r.transform().localToWorldMatrix();
+    const std::vector<MeshCluster>& clusters = mesh.clusters();
+    const int count = static_cast<int>(clusters.size());
+    Visible* run = nullptr;
+    for (int c = 0; c < count; ++c) {
+        const Bounds b = clusters[static_cast<std::size_t>(c)].bounds.transformed(model);
+        if (!frustum.sees(b)) {
+            run = nullptr;
+            continue;
+        }
+        const float distance = glm::length(b.center - eye);
+        if (run) {
+            ++run->clusterCount;
+            run->distance = std::min(run->distance, distance);
+        } else {
+            run = &out.emplace_back(Visible{&r, &mesh, distance, c, 1});
+        }
+    }
+}
+
+// What `frustum` sees of the renderers with something to draw whose layer is in `mask`, a renderer's
+// pieces one after another.
 std::vector<Visible> cull(const Frustum& frustum, std::uint32_t mask, const Vector3& eye) {
     std::vector<Visible> out;
     Scene* scene = activeScene();
@@ -198,7 +212,10 @@ std::vector<Visible> cull(const Frustum& frustum, std::uint32_t mask, const Vect
         if (r->layer < 0 || r->layer > 31 || !(mask & (1u << r->layer))) continue;
         const Bounds b = r->bounds();
         if (!frustum.sees(b)) continue;
-        out.push_back({r, mesh, glm::length(b.center - eye)});
+        if (mesh->clusters().empty())
+            out.push_back({r, mesh, glm::length(b.center - eye)});
+        else
+            cullClusters(*r, *mesh, frustum, eye, out);
     }
     return out;
 }
@@ -223,6 +240,8 @@ void drawRenderer(const Visible& v, Accept&& accept, PickPass&& pickPass) {
         DrawItem item;
         item.mesh = v.mesh;
         item.subMesh = s;
+        item.firstCluster = v.firstCluster;
+        item.clusterCount = v.clusterCount;
         item.model = model;
         item.shader = material->shader();
         item.pass = pass;
@@ -231,7 +250,7 @@ void drawRenderer(const Visible& v, Accept&& accept, PickPass&& pickPass) {
         item.block = block;
         draw(item);
         ++s_stats.draws;
-        s_stats.triangles += v.mesh->subMeshIndexCount(s) / 3;
+        s_stats.triangles += v.mesh->indexRange(s, v.firstCluster, v.clusterCount).count / 3;
     }
 }
 
@@ -309,6 +328,8 @@ std::uint64_t shadowContents(const ShadowFit& fit, int size, const std::vector<V
         mix(reinterpret_cast<std::uintptr_t>(v.renderer));
         mix(reinterpret_cast<std::uintptr_t>(v.mesh));
         mix(v.mesh->revision());
+        mix(static_cast<std::uint64_t>(v.firstCluster));
+        mix(static_cast<std::uint64_t>(v.clusterCount));
         for (const auto& material : v.renderer->materials) {
             mix(reinterpret_cast<std::uintptr_t>(material.get()));
             mix(reinterpret_cast<std::uintptr_t>(material ? material->shader() : nullptr));
@@ -660,6 +681,8 @@ void renderReplacement(CameraFrame& frame, Shader& replacement, const std::strin
                     DrawItem item;
                     item.mesh = v.mesh;
                     item.subMesh = s;
+                    item.firstCluster = v.firstCluster;
+                    item.clusterCount = v.clusterCount;
                     item.model = model;
                     item.shader = &replacement;
                     item.subShader = sub;
@@ -729,9 +752,11 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
     Matrix4x4 projection = camera.projectionMatrix();
     std::vector<Visible> visible =
         cull(Frustum(projection * view), camera.cullingMask, camera.transform().position());
-    for (const Visible& v : visible)
-        forCallbacks(v.renderer->gameObject(), "onWillRenderObject",
-                     [](RenderCallbacks& c) { c.onWillRenderObject(); });
+    // Once for each renderer, however many pieces of it are in view (they come one after another).
+    for (std::size_t i = 0; i < visible.size(); ++i)
+        if (i == 0 || visible[i].renderer != visible[i - 1].renderer)
+            forCallbacks(visible[i].renderer->gameObject(), "onWillRenderObject",
+                         [](RenderCallbacks& c) { c.onWillRenderObject(); });
     // Callbacks may move the camera; draw from where it is now.
     view = camera.worldToCameraMatrix();
     projection = camera.projectionMatrix();
