@@ -211,6 +211,30 @@ TEST_F(FogLightShadow, TheParameterCopyIsOnePointIntoA336ByteBuffer) {
     EXPECT_EQ(texture("_DirectionalShadowmap")->format(), engine::TextureFormat::RG16F);
 }
 
+// The reduction is derived from the light's map alone, into a map the fog light keeps: recorded again with
+// the same settings it is the same recording into the same map, which the engine leaves out while it keeps
+// the light's map; a new size is a new recording into a new map.
+TEST_F(FogLightShadow, RecordingAgainKeepsTheMapAndTheRecording) {
+    FogLight& fl = addSun(FogLight::TextureSize::x512);
+    fl.UpdateDirectionalShadowmap();
+    ASSERT_TRUE(grabShadowmap()->derivedFromShadowmap());
+    ASSERT_TRUE(fl.SetUpDirectionalShadowmapForSampling(true, *m_inject, 0));
+    engine::Texture* first = texture("_DirectionalShadowmap");
+    const std::uint64_t revision = grabShadowmap()->revision();
+
+    fl.UpdateDirectionalShadowmap();
+    fl.SetUpDirectionalShadowmapForSampling(true, *m_inject, 0);
+    EXPECT_EQ(texture("_DirectionalShadowmap"), first);
+    EXPECT_EQ(grabShadowmap()->revision(), revision);
+
+    fl.m_ShadowmapRes = FogLight::TextureSize::x256;
+    fl.UpdateDirectionalShadowmap();
+    fl.SetUpDirectionalShadowmapForSampling(true, *m_inject, 0);
+    ASSERT_NE(texture("_DirectionalShadowmap"), nullptr);
+    EXPECT_EQ(texture("_DirectionalShadowmap")->width(), 256);
+    EXPECT_NE(grabShadowmap()->revision(), revision);
+}
+
 TEST_F(FogLightShadow, WithShadowsOffNoBuffersAreMadeAndOnceMadeTheyAreEmptied) {
     FogLight& fl = addSun(FogLight::TextureSize::x256);
     fl.m_Shadows = false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/engine.h"
@@ -189,6 +190,60 @@ TEST(CommandBuffers, RecordOnceAndReadBackWhatWasRecorded) {
     buffer.clear();
     EXPECT_EQ(buffer.size(), 0u);
 }
+
+// The revision names the recording: a buffer cleared and recorded with the same commands keeps it, any
+// other recording gets one never seen before, and two buffers never share one.
+struct RevisionCase {
+    const char* name;
+    std::function<void(CommandBuffer&)> rerecord;  // after a clear
+    bool sameRevision;
+};
+
+void recordChain(CommandBuffer& b) {
+    b.setGlobalVector("_TexelSize", {0.5f / 2048, 0.5f / 2048, 0, 0});
+    b.blit(BuiltinRenderTextureType::None, Shader::propertyToID("ShadowmapDownscaleTemp0"), nullptr, 4);
+}
+
+class CommandBufferRevision : public ::testing::TestWithParam<RevisionCase> {};
+
+TEST_P(CommandBufferRevision, NamesTheRecording) {
+    CommandBuffer buffer("Chain");
+    recordChain(buffer);
+    const std::uint64_t first = buffer.revision();
+    buffer.clear();
+    GetParam().rerecord(buffer);
+    if (GetParam().sameRevision)
+        EXPECT_EQ(buffer.revision(), first);
+    else
+        EXPECT_NE(buffer.revision(), first);
+    CommandBuffer other("Chain");
+    recordChain(other);
+    EXPECT_NE(other.revision(), buffer.revision());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, CommandBufferRevision,
+    ::testing::Values(RevisionCase{"TheSameCommands", recordChain, true},
+                      RevisionCase{"NothingRecorded", [](CommandBuffer&) {}, false},
+                      RevisionCase{"OneValueDiffers",
+                                   [](CommandBuffer& b) {
+                                       b.setGlobalVector("_TexelSize", {0.5f / 1024, 0.5f / 1024, 0, 0});
+                                       b.blit(BuiltinRenderTextureType::None,
+                                              Shader::propertyToID("ShadowmapDownscaleTemp0"), nullptr, 4);
+                                   },
+                                   false},
+                      RevisionCase{"OnlyTheFirstCommand",
+                                   [](CommandBuffer& b) {
+                                       b.setGlobalVector("_TexelSize", {0.5f / 2048, 0.5f / 2048, 0, 0});
+                                   },
+                                   false},
+                      RevisionCase{"OneCommandMore",
+                                   [](CommandBuffer& b) {
+                                       recordChain(b);
+                                       b.releaseTemporaryRT(Shader::propertyToID("ShadowmapDownscaleTemp0"));
+                                   },
+                                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ComputeBuffers, KeepTheExactBytesUploaded) {
     struct PointLightParams {

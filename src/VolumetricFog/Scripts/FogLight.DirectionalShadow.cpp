@@ -43,6 +43,9 @@ void FogLight::InitDirectionalShadowmap() {
     engine::Light& light = *this->light();
 
     m_BufGrabShadowmap = std::make_unique<engine::CommandBuffer>("Grab shadowmap for Volumetric Fog");
+    // The chain reads nothing but the light's map and writes m_Shadowmap, which this light keeps: while the
+    // engine keeps the map, last frame's reduction is still right.
+    m_BufGrabShadowmap->setDerivedFromShadowmap(true);
     light.addCommandBuffer(engine::LightEvent::AfterShadowMap, m_BufGrabShadowmap.get());
     m_BufGrabShadowParams = std::make_unique<engine::CommandBuffer>("Grab shadow params for Volumetric Fog");
     light.addCommandBuffer(engine::LightEvent::BeforeScreenspaceMask, m_BufGrabShadowParams.get());
@@ -74,12 +77,15 @@ void FogLight::UpdateDirectionalShadowmap() {
     m_BufGrabShadowmap->setShadowSamplingMode(engine::BuiltinRenderTextureType::CurrentActive,
                                               engine::ShadowSamplingMode::RawDepth);
 
-    ReleaseTemporary(m_Shadowmap);
-    const int largest = engine::SystemInfo::maxTextureSize();
-    engine::RenderTexture* shadowmap =
-        largest > 0 && w > largest
-            ? nullptr
-            : engine::RenderTexture::getTemporary(w, w, 0, engine::TextureFormat::RG16F);
+    // The map of the last recording is kept while it has the size asked for: the same target makes the
+    // same recording, which the engine leaves out while the light's map stays as it was.
+    engine::RenderTexture* shadowmap = m_Shadowmap && m_Shadowmap->width() == w ? m_Shadowmap.get() : nullptr;
+    if (!shadowmap) {
+        ReleaseTemporary(m_Shadowmap);
+        const int largest = engine::SystemInfo::maxTextureSize();
+        if (largest <= 0 || w <= largest)
+            shadowmap = engine::RenderTexture::getTemporary(w, w, 0, engine::TextureFormat::RG16F);
+    }
     if (!shadowmap) {
         // Nothing is grabbed, so the fog samples no shadow (SetUpDirectionalShadowmapForSampling).
         m_BufGrabShadowmap->clear();

@@ -11,6 +11,32 @@ namespace engine {
 RenderTargetIdentifier::RenderTargetIdentifier(Texture* t) : kind(Kind::Texture), texture(t) {}
 RenderTargetIdentifier::RenderTargetIdentifier(RenderTexture* t) : kind(Kind::Texture), texture(t) {}
 
+// Commands compare member by member; defined here, where every type they hold is complete.
+bool cmd::SetRenderTarget::operator==(const SetRenderTarget&) const = default;
+bool cmd::ClearRenderTarget::operator==(const ClearRenderTarget&) const = default;
+bool cmd::SetViewProjectionMatrices::operator==(const SetViewProjectionMatrices&) const = default;
+bool cmd::DrawMesh::operator==(const DrawMesh&) const = default;
+bool cmd::DrawProcedural::operator==(const DrawProcedural&) const = default;
+bool cmd::Blit::operator==(const Blit&) const = default;
+bool cmd::CopyTexture::operator==(const CopyTexture&) const = default;
+bool cmd::SetGlobalFloat::operator==(const SetGlobalFloat&) const = default;
+bool cmd::SetGlobalVector::operator==(const SetGlobalVector&) const = default;
+bool cmd::SetGlobalMatrix::operator==(const SetGlobalMatrix&) const = default;
+bool cmd::SetGlobalFloatArray::operator==(const SetGlobalFloatArray&) const = default;
+bool cmd::SetGlobalTexture::operator==(const SetGlobalTexture&) const = default;
+bool cmd::SetGlobalBuffer::operator==(const SetGlobalBuffer&) const = default;
+bool cmd::EnableShaderKeyword::operator==(const EnableShaderKeyword&) const = default;
+bool cmd::DisableShaderKeyword::operator==(const DisableShaderKeyword&) const = default;
+bool cmd::GetTemporaryRT::operator==(const GetTemporaryRT&) const = default;
+bool cmd::ReleaseTemporaryRT::operator==(const ReleaseTemporaryRT&) const = default;
+bool cmd::SetShadowSamplingMode::operator==(const SetShadowSamplingMode&) const = default;
+bool cmd::SetComputeFloatParam::operator==(const SetComputeFloatParam&) const = default;
+bool cmd::SetComputeVectorParam::operator==(const SetComputeVectorParam&) const = default;
+bool cmd::SetComputeFloatParams::operator==(const SetComputeFloatParams&) const = default;
+bool cmd::SetComputeTextureParam::operator==(const SetComputeTextureParam&) const = default;
+bool cmd::SetComputeBufferParam::operator==(const SetComputeBufferParam&) const = default;
+bool cmd::DispatchCompute::operator==(const DispatchCompute&) const = default;
+
 const char* commandName(const Command& command) {
     static const char* const names[] = {"None",
 #define YINGLING_COMMAND_NAME(Name) #Name,
@@ -22,6 +48,30 @@ const char* commandName(const Command& command) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Recording
+
+namespace {
+std::uint64_t nextRevision() {
+    static std::uint64_t last = 0;  // main thread only, like all recording
+    return ++last;
+}
+}  // namespace
+
+CommandBuffer::CommandBuffer(std::string name) : m_name(std::move(name)), m_revision(nextRevision()) {}
+
+void CommandBuffer::clear() {
+    if (!m_commands.empty()) {
+        m_previousRevision = revision();
+        m_previous = std::move(m_commands);
+        m_commands.clear();
+    }
+    m_matchesPrevious = true;
+    m_revision = nextRevision();
+}
+
+std::uint64_t CommandBuffer::revision() const {
+    const bool repeats = m_matchesPrevious && m_commands.size() == m_previous.size() && !m_commands.empty();
+    return repeats ? m_previousRevision : m_revision;
+}
 
 namespace {
 PropertyOverrides overridesOf(const MaterialPropertyBlock* block) {

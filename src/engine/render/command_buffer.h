@@ -6,8 +6,13 @@
 // Temporaries taken with getTemporaryRT live until releaseTemporaryRT or the end of the replay, whichever
 // comes first.
 //
+// Owners usually clear and record their buffers anew every frame; a recording equal, command for command,
+// to the one before the clear keeps that one's revision, so the engine can tell work that stayed the same
+// from work that changed (see derivedFromShadowmap).
+//
 // Ownership: the component that made a buffer owns it; cameras and lights hold attached buffers by Ref, so
 // a destroyed buffer is simply skipped.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,13 +28,22 @@ class MaterialPropertyBlock;
 
 class CommandBuffer : public Object {
 public:
-    explicit CommandBuffer(std::string name = {}) : m_name(std::move(name)) {}
+    explicit CommandBuffer(std::string name = {});
 
     const std::string& name() const { return m_name; }
     void setName(std::string name) { m_name = std::move(name); }
-    void clear() { m_commands.clear(); }
+    void clear();
     std::size_t size() const { return m_commands.size(); }
     const std::vector<Command>& commands() const { return m_commands; }
+    // Names what the buffer holds: equal revisions, equal commands. Never the same for two buffers.
+    std::uint64_t revision() const;
+
+    // A buffer attached after a light's shadow map whose drawing depends on nothing but that map and its
+    // own commands, into targets its owner keeps (a reduction of the map, say), may say so. While the engine
+    // keeps the map from an earlier frame and the buffer's revision is the one that last ran on it, its
+    // targets still hold what it drew, and the engine leaves it out.
+    void setDerivedFromShadowmap(bool derived) { m_derivedFromShadowmap = derived; }
+    bool derivedFromShadowmap() const { return m_derivedFromShadowmap; }
 
     void setRenderTarget(const RenderTargetIdentifier& color, int mip = 0, int depthSlice = -1);
     void setRenderTarget(const RenderTargetIdentifier& color, const RenderTargetIdentifier& depth);
@@ -106,11 +120,20 @@ public:
     template <class C>
     void push(C command) {
         m_commands.emplace_back(std::move(command));
+        const std::size_t i = m_commands.size() - 1;
+        m_matchesPrevious = m_matchesPrevious && i < m_previous.size() && m_previous[i] == m_commands[i];
     }
 
 private:
     std::string m_name;
     std::vector<Command> m_commands;
+    // The last recording that had commands, and its revision; the current one keeps that revision while
+    // it repeats it exactly.
+    std::vector<Command> m_previous;
+    std::uint64_t m_previousRevision = 0;
+    std::uint64_t m_revision;
+    bool m_matchesPrevious = false;
+    bool m_derivedFromShadowmap = false;
 };
 
 namespace render {

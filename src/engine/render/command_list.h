@@ -42,11 +42,13 @@ struct RenderTargetIdentifier {
     RenderTargetIdentifier(int propertyId) : kind(Kind::Temporary), id(propertyId) {}  // NOLINT
     RenderTargetIdentifier(Texture* t);                                                // NOLINT
     RenderTargetIdentifier(RenderTexture* t);                                          // NOLINT
+    bool operator==(const RenderTargetIdentifier&) const = default;
 };
 
 struct PropertyOverrides {
     bool present = false;
     render::PropertySheet values;
+    bool operator==(const PropertyOverrides&) const = default;
 };
 
 namespace cmd {
@@ -56,16 +58,19 @@ struct SetRenderTarget {
     RenderTargetIdentifier depth;  // None: the colour target's own depth buffer
     int mip = 0;
     int depthSlice = -1;
+    bool operator==(const SetRenderTarget&) const;
 };
 struct ClearRenderTarget {
     bool clearDepth = true;
     bool clearColor = true;
     Color color{0.0f};
     float depth = 1.0f;
+    bool operator==(const ClearRenderTarget&) const;
 };
 struct SetViewProjectionMatrices {
     Matrix4x4 view{1.0f};
     Matrix4x4 projection{1.0f};
+    bool operator==(const SetViewProjectionMatrices&) const;
 };
 struct DrawMesh {
     Ref<Mesh> mesh;
@@ -74,6 +79,7 @@ struct DrawMesh {
     int subMesh = 0;
     int pass = -1;  // -1: every pass
     PropertyOverrides properties;
+    bool operator==(const DrawMesh&) const;
 };
 struct DrawProcedural {
     Matrix4x4 matrix{1.0f};
@@ -82,90 +88,110 @@ struct DrawProcedural {
     render::Topology topology = render::Topology::Triangles;
     int vertexCount = 0;
     PropertyOverrides properties;
+    bool operator==(const DrawProcedural&) const;
 };
 struct Blit {
     RenderTargetIdentifier source;  // None: no source (the material draws on its own)
     RenderTargetIdentifier destination;
     Ref<Material> material;  // empty: a plain copy
     int pass = -1;
+    bool operator==(const Blit&) const;
 };
 struct CopyTexture {
     RenderTargetIdentifier source;
     RenderTargetIdentifier destination;
+    bool operator==(const CopyTexture&) const;
 };
 struct SetGlobalFloat {
     int id;
     float value;
+    bool operator==(const SetGlobalFloat&) const;
 };
 struct SetGlobalVector {
     int id;
     Vector4 value;
+    bool operator==(const SetGlobalVector&) const;
 };
 struct SetGlobalMatrix {
     int id;
     Matrix4x4 value;
+    bool operator==(const SetGlobalMatrix&) const;
 };
 struct SetGlobalFloatArray {
     int id;
     std::vector<float> values;
+    bool operator==(const SetGlobalFloatArray&) const;
 };
 struct SetGlobalTexture {
     int id;
     RenderTargetIdentifier texture;
+    bool operator==(const SetGlobalTexture&) const;
 };
 struct SetGlobalBuffer {
     int id;
     Ref<ComputeBuffer> buffer;
+    bool operator==(const SetGlobalBuffer&) const;
 };
 struct EnableShaderKeyword {
     std::string keyword;
+    bool operator==(const EnableShaderKeyword&) const;
 };
 struct DisableShaderKeyword {
     std::string keyword;
+    bool operator==(const DisableShaderKeyword&) const;
 };
 struct GetTemporaryRT {
     int id;
     RenderTextureDescriptor descriptor;
     FilterMode filter = FilterMode::Point;
+    bool operator==(const GetTemporaryRT&) const;
 };
 struct ReleaseTemporaryRT {
     int id;
+    bool operator==(const ReleaseTemporaryRT&) const;
 };
 struct SetShadowSamplingMode {
     RenderTargetIdentifier target;
     ShadowSamplingMode mode;
+    bool operator==(const SetShadowSamplingMode&) const;
 };
 struct SetComputeFloatParam {
     Ref<ComputeShader> shader;
     int id;
     float value;
+    bool operator==(const SetComputeFloatParam&) const;
 };
 struct SetComputeVectorParam {
     Ref<ComputeShader> shader;
     int id;
     Vector4 value;
+    bool operator==(const SetComputeVectorParam&) const;
 };
 struct SetComputeFloatParams {
     Ref<ComputeShader> shader;
     int id;
     std::vector<float> values;
+    bool operator==(const SetComputeFloatParams&) const;
 };
 struct SetComputeTextureParam {
     Ref<ComputeShader> shader;
     int kernel;
     int id;
     RenderTargetIdentifier texture;
+    bool operator==(const SetComputeTextureParam&) const;
 };
 struct SetComputeBufferParam {
     Ref<ComputeShader> shader;
     int kernel;
     int id;
     Ref<ComputeBuffer> buffer;
+    bool operator==(const SetComputeBufferParam&) const;
 };
 struct DispatchCompute {
     Ref<ComputeShader> shader;
     int kernel;
     glm::ivec3 groups;
+    bool operator==(const DispatchCompute&) const;
 };
 
 }  // namespace cmd

@@ -14,6 +14,7 @@
 #include <bit>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
+#include <unordered_map>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -345,17 +346,45 @@ struct KeptShadowMap {
     const Camera* camera = nullptr;
     std::unique_ptr<RenderTexture> map;
     std::uint64_t contents = 0;
-    bool drawn = false;
+    std::uint64_t drawing = 0;  // which drawing of any kept map it holds; 0 before the first
     std::uint64_t lastUsed = 0;
 };
 
 std::vector<KeptShadowMap> s_shadowMaps;
 std::uint64_t s_shadowFrame = 0;
+std::uint64_t s_shadowDrawings = 0;
+
+// What a buffer derived from a shadow map last ran on: that drawing of a kept map, with that recording.
+struct DerivedRun {
+    std::uint64_t drawing = 0;
+    std::uint64_t revision = 0;
+};
+std::unordered_map<const CommandBuffer*, DerivedRun> s_derivedRuns;
+
+// The buffers after the shadow map, but not those derived from it that already ran on this very drawing
+// of it as they are recorded now: what they drew then is still in their targets.
+void runAfterShadowMap(Light& light, const KeptShadowMap& kept) {
+    for (CommandBuffer* buffer : light.commandBuffers(LightEvent::AfterShadowMap)) {
+        if (buffer->derivedFromShadowmap()) {
+            DerivedRun& last = s_derivedRuns[buffer];
+            const DerivedRun now{kept.drawing, buffer->revision()};
+            if (last.drawing == now.drawing && last.revision == now.revision) continue;
+            last = now;
+        }
+        execute(*buffer);
+        ++s_stats.commandBuffers;
+    }
+}
 
 KeptShadowMap& keptShadowMap(const Light& light, const Camera& camera, int size) {
     ++s_shadowFrame;
     std::erase_if(s_shadowMaps, [](const KeptShadowMap& k) {
         return k.lastUsed + kShadowMapIdleFrames < s_shadowFrame || !k.map->isCreated();
+    });
+    // What ran on a map that is gone will never be left out again (and its buffer may be gone too).
+    std::erase_if(s_derivedRuns, [](const auto& run) {
+        return std::none_of(s_shadowMaps.begin(), s_shadowMaps.end(),
+                            [&](const KeptShadowMap& k) { return k.drawing == run.second.drawing; });
     });
     auto found = std::find_if(s_shadowMaps.begin(), s_shadowMaps.end(), [&](const KeptShadowMap& k) {
         return k.light == &light && k.camera == &camera && k.map->width() == size;
@@ -398,7 +427,7 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
     std::vector<Visible> casters = cull(Frustum(fit.projection * fit.view), 0xFFFFFFFFu, fit.eye);
     std::erase_if(casters, [](const Visible& v) { return !v.renderer->castShadows; });
     const std::uint64_t contents = shadowContents(fit, size, casters);
-    const bool redraw = !kept.drawn || kept.contents != contents;
+    const bool redraw = kept.drawing == 0 || kept.contents != contents;
 
     const GlobalSnapshot cameraGlobals;
     bindTarget(result.map);
@@ -411,11 +440,11 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
             drawRenderer(v, isOpaque, [](const Shader& s) { return passWithLightMode(s, "ShadowCaster"); });
         cameraGlobals.restore();
         kept.contents = contents;
-        kept.drawn = true;
+        kept.drawing = ++s_shadowDrawings;
         ++s_stats.shadowMapDraws;
     }
     bindTarget(result.map);
-    runLightEvent(light, LightEvent::AfterShadowMap);
+    runAfterShadowMap(light, kept);
 
     // From world space to the map: x, y its texture coordinates, z the depth it stores, all 0..1.
     const Matrix4x4 toTexture =
@@ -724,6 +753,7 @@ RenderStats& stats() {
 
 void releaseKeptShadowMaps() {
     s_shadowMaps.clear();
+    s_derivedRuns.clear();
 }
 
 void renderCamera(Camera& camera, Shader* replacement, const std::string& replacementTag) {

@@ -56,6 +56,7 @@ public:
     ComputeBuffer* getBuffer(int id) const;
 
     const std::unordered_map<int, PropertyValue>& values() const { return m_values; }
+    bool operator==(const PropertySheet&) const = default;
 
 private:
     std::unordered_map<int, PropertyValue> m_values;
