@@ -1,6 +1,7 @@
 #include "engine/app/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: yingling [--scenario FILE | --autoplay] [--render] [--profile] [--screenshots DIR]\n"
     "                [--quality low|medium|high|auto] [--gl desktop|es] [--log FILE] [--data DIR]\n"
+    "                [--window-fps SECONDS]\n"
     "\n"
     "  (no options)        play in a window, starting at the title\n"
     "  --scenario FILE     run a scripted session headless; exit 0 passed, 1 an expectation or a write\n"
@@ -26,12 +28,14 @@ constexpr const char* kUsage =
     "                      one), printing each step\n"
     "  --render            render the frames a scripted run takes pictures of\n"
     "  --profile           render every frame and print the frame's time by stage at the end\n"
-    "                      (implies --render)\n"
+    "                      (implies --render); with --window-fps, each scene's\n"
     "  --screenshots DIR   a picture at the end of every step and a contact sheet DIR/index.html\n"
     "                      (implies --render)\n"
     "  --quality PRESET    low, medium or high (the lighting as designed: 4096 shadow map, full fog volume,\n"
     "                      full-size image) or auto: the highest that holds 30 frames a second on a\n"
     "                      software renderer, measured at launch; default auto in a window, high otherwise\n"
+    "  --window-fps SECONDS  play each scene (Start, Main, Main1, End) in the window for SECONDS after\n"
+    "                      a second's warm-up, print the rate its frames were shown at, and quit\n"
     "  --log FILE          write the engine log to FILE instead of stderr\n"
     "  --data DIR          read scenes/, shaders/, assets/ and scenarios/ from DIR\n"
     "  --gl desktop|es     draw with OpenGL 4.5 core (the default) or OpenGL ES 3.1 (GLSL ES 3.10)\n"
@@ -56,7 +60,7 @@ int usage(const char* problem) {
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
-    std::string scenario, logFile, screenshots, quality;
+    std::string scenario, logFile, screenshots, quality, tourSeconds;
     bool autoplay = false, render = false, profile = false, dataGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -80,6 +84,9 @@ int runCommandLine(int argc, char** argv) {
         } else if (arg == "--quality") {
             if (!value(quality) || (quality != "auto" && !render::parseQuality(quality)))
                 return usage("--quality needs low, medium, high or auto");
+        } else if (arg == "--window-fps") {
+            if (!value(tourSeconds) || std::atof(tourSeconds.c_str()) <= 0.0)
+                return usage("--window-fps needs a number of seconds above 0");
         } else if (arg == "--screenshots") {
             if (!value(screenshots)) return usage("--screenshots needs a directory");
         } else if (arg == "--log") {
@@ -118,7 +125,11 @@ int runCommandLine(int argc, char** argv) {
         };
     }
     if (!scenario.empty()) return runScenarioFile(scenario, options);
-    return play(quality.empty() ? "auto" : quality);
+    PlayOptions play;
+    if (!quality.empty()) play.quality = quality;
+    play.tourSeconds = std::atof(tourSeconds.c_str());
+    play.profile = profile;
+    return engine::play(play);
 }
 
 }  // namespace engine

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "engine/app/backends.h"
 #include "engine/app/frame_pacer.h"
+#include "engine/app/frame_rate_tour.h"
 #include "engine/app/game_controls.h"
 #include "engine/app/host.h"
 #include "engine/app/play_input.h"
@@ -20,6 +23,7 @@
 #include "engine/gpu/sdl_window.h"
 #include "engine/io/data_root.h"
 #include "engine/render/profiler.h"
+#include "engine/render/render_quality.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_renderer.h"
 
@@ -52,19 +56,48 @@ int playHeadless(const std::string& why) {
     return runScenarioFile(playthroughScenario(), options);
 }
 
+// The machine's load over the last 1, 5 and 15 minutes, as the kernel reports it; empty where it does not.
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    if (!(file >> one >> five >> fifteen)) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+    return text;
+}
+
+void printTourHeading(const render::Renderer& renderer) {
+    std::printf("window frames a second, quality %s (window %dx%d, 3D image at %g of it), load average %s:\n",
+                render::qualityName(render::quality()), renderer.width(), renderer.height(),
+                render::qualitySettings().renderScale, loadAverage().c_str());
+    std::fflush(stdout);
+}
+
+// One scene's figure, and with the profiler on where its rendered frames' time went.
+void printMeasurement(const FrameRateTour::Measurement& m) {
+    std::printf("  %-6s %6.1f  (%ld frames in %.1f s, load average %s)\n", m.scene.c_str(),
+                m.framesPerSecond(), m.frames, m.seconds, loadAverage().c_str());
+    render::FrameProfiler& profiler = render::FrameProfiler::instance();
+    if (profiler.enabled()) {
+        profiler.flush();
+        std::printf("%s", profiler.total().table().c_str());
+    }
+    std::fflush(stdout);
+}
+
 void toggleFullscreen(SDL_Window* window) {
     const bool fullscreen = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 int playInWindow(std::unique_ptr<render::Renderer> owned, gpu::WindowContext& context,
-                 const std::string& quality) {
+                 const PlayOptions& options) {
     PlayInput input(context.window());  // outlives the host, whose UI drawing reads it
     render::Renderer& renderer = *owned;
     ui::attachUserInterface(renderer, &GameControls::playerPresent, &input.controls().ui(),
                             &input.controls().touch());
     // Before the game's own launch: measuring launches levels of its own.
-    applyQuality(quality, &renderer);
+    applyQuality(options.quality, &renderer);
     Host host;
     host.setRenderer(render::hostRenderer(std::move(owned)));
     host.setPhysics(createPhysics(host));
@@ -73,6 +106,14 @@ int playInWindow(std::unique_ptr<render::Renderer> owned, gpu::WindowContext& co
     host.engine().setUnscaledClock(
         [launched] { return std::chrono::duration<double>(Clock::now() - launched).count(); });
     if (!host.launch("Start")) return 1;
+
+    std::optional<FrameRateTour> tour;
+    if (options.tourSeconds > 0.0) {
+        printTourHeading(renderer);
+        render::FrameProfiler::instance().setEnabled(options.profile);
+    }
+    if (options.tourSeconds > 0.0)
+        tour.emplace(std::vector<std::string>{"Start", "Main", "Main1", "End"}, options.tourSeconds);
 
     FramePacer pacer;
     int swapInterval = -1;
@@ -106,29 +147,45 @@ int playInWindow(std::unique_ptr<render::Renderer> owned, gpu::WindowContext& co
         host.queueInput([&] { input.apply(host, renderer.width(), renderer.height()); });
         host.frame(deltaTime);
         if (Application::quitRequested()) return 0;
+        if (tour) {
+            const double shown = std::chrono::duration<double>(Clock::now() - launched).count();
+            const bool counted = tour->counting();
+            const std::size_t measured = tour->measurements().size();
+            const std::string next = tour->frameShown(shown, host.engine().scene().name());
+            if (tour->counting() && !counted) render::FrameProfiler::instance().reset();
+            if (tour->measurements().size() > measured) printMeasurement(tour->measurements().back());
+            if (tour->finished()) return 0;
+            if (!next.empty()) host.queueInput([&host, next] { host.engine().requestLoad(next); });
+        }
         pacer.wait(cap);
     }
 }
 
 }  // namespace
 
-int play(const std::string& quality) {
-    if (!hasDisplay()) return playHeadless("no display");
+int play(const PlayOptions& options) {
+    // A measurement of the window has nothing to measure without one.
+    const auto noWindow = [&](const std::string& why) {
+        if (options.tourSeconds <= 0.0) return playHeadless(why);
+        std::fprintf(stderr, "yingling: --window-fps needs a window: %s\n", why.c_str());
+        return 3;
+    };
+    if (!hasDisplay()) return noWindow("no display");
     std::string error;
     gpu::WindowContext* window = nullptr;
     auto renderer = makeWindowedRenderer("萤铃 Yingling", 1280, 720, window, error);
     if (!renderer) {
         SDL_Quit();
-        return playHeadless(error);
+        return noWindow(error);
     }
     // When the display cannot be reached SDL falls back to drivers that draw where nobody looks.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "offscreen" || driver == "dummy") {
         renderer.reset();
         SDL_Quit();
-        return playHeadless("no display (SDL's video driver is \"" + driver + "\")");
+        return noWindow("no display (SDL's video driver is \"" + driver + "\")");
     }
-    const int status = playInWindow(std::move(renderer), *window, quality);
+    const int status = playInWindow(std::move(renderer), *window, options);
     SDL_Quit();
     return status;
 }
