@@ -9,8 +9,8 @@
 
 namespace engine::gpu {
 
-// Takes the context. The device's default target is an offscreen frame; present() shows it in the context's
-// window, if it has one.
+// Takes the context. The device's default target is the context's window, which present() swaps, or an
+// offscreen frame without one.
 // Null with `error` set when the context offers less than OpenGL 4.5 core or ES 3.1.
 std::unique_ptr<render::Device> createGlDevice(std::unique_ptr<Context> context, std::string& error);
 

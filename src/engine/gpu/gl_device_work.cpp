@@ -27,8 +27,9 @@ void GlDevice::setBackbufferSize(int width, int height) {
     height = std::max(1, height);
     if (width == m_backSize.x && height == m_backSize.y) return;
     m_backSize = {width, height};
-    // The frame is drawn offscreen in both cases, so pictures can be read back after a window has shown
-    // (and invalidated) its own back buffer.
+    // A window's own framebuffer (name 0) takes the frame directly: drawing it offscreen first would cost
+    // a full-size copy every frame before the swap.
+    if (m_context->hasWindow()) return;
     if (m_backFbo) glDeleteFramebuffers(1, &m_backFbo);
     if (m_backColor) glDeleteTextures(1, &m_backColor);
     if (m_backDepth) glDeleteRenderbuffers(1, &m_backDepth);
@@ -339,25 +340,16 @@ void GlDevice::barrierBeforeBufferUpdate(std::uint32_t bufferSlot) {
 std::vector<std::uint8_t> GlDevice::readBackbuffer() {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(m_backSize.x) * m_backSize.y * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // In a window, its back buffer: after a swap that copies it out (software renderers do, Xvfb's among
+    // them) it still holds the frame shown; a swap that flips leaves it undefined.
+    glReadBuffer(m_backFbo != 0 ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, m_backSize.x, m_backSize.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
 }
 
 void GlDevice::present() {
-    if (!m_context->hasWindow()) return;
-    // A window's own framebuffer may be sRGB-capable: the copy must not encode again.
-    if (!m_es) glDisable(GL_FRAMEBUFFER_SRGB);
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, m_backSize.x, m_backSize.y, 0, 0, m_backSize.x, m_backSize.y, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
-    bindDrawFramebuffer(m_backFbo);
-    if (m_scissor.z > 0) glEnable(GL_SCISSOR_TEST);
-    m_context->swapBuffers();
+    if (m_context->hasWindow()) m_context->swapBuffers();
 }
 
 void GlDevice::finish() {
