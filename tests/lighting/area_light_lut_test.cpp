@@ -14,7 +14,7 @@
 #include "AreaLight/Scripts/AreaLightLUT.h"
 #include "engine/core/log.h"
 #include "engine/render/compute.h"
-#include "engine/render/device_access.h"
+#include "engine/render/render_context.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "ltc_fit.h"

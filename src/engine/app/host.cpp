@@ -28,6 +28,7 @@ Host::Host() : m_logStart(Log::lines().size()) {
     ClassRegistry::restoreLaunchValues();
     Application::resetForLaunch();
     m_engine.setSceneFactory([](const std::string& name) { return SceneLoader::byName(name); });
+    m_engine.setRunScope([this] { return m_renderer ? m_renderer->enter() : nullptr; });
     m_engine.setStage(FrameStage::Input, [this] {
         auto actions = std::move(m_pendingInput);
         m_pendingInput.clear();
@@ -46,7 +47,11 @@ Host::Host() : m_logStart(Log::lines().size()) {
     });
 }
 
-Host::~Host() = default;
+Host::~Host() {
+    // The renderer goes before the engine and its scene; what the scene then releases finds its device
+    // gone, which took everything back.
+    m_engine.setRunScope(nullptr);
+}
 
 bool Host::launch(const std::string& firstScene) {
     return m_engine.loadSceneNow(firstScene);

@@ -31,9 +31,11 @@ Engine::~Engine() {
 
 Engine::Running::Running(Engine& engine) : m_outer(s_running) {
     s_running = &engine;
+    if (engine.m_runScope) m_scope = engine.m_runScope();
 }
 
 Engine::Running::~Running() {
+    m_scope.reset();
     s_running = m_outer;
 }
 

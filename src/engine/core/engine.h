@@ -44,7 +44,12 @@ public:
 
     private:
         Engine* m_outer;
+        std::shared_ptr<void> m_scope;
     };
+
+    // What else is current while this engine runs (a host's render device): called as each frame, load or
+    // Running scope begins; what it returns is dropped as that scope ends.
+    void setRunScope(std::function<std::shared_ptr<void>()> enter) { m_runScope = std::move(enter); }
 
     void setSceneFactory(SceneFactory factory) { m_factory = std::move(factory); }
     void setStage(FrameStage stage, std::function<void()> run);
@@ -77,6 +82,7 @@ private:
     void runStage(FrameStage stage);
 
     SceneFactory m_factory;
+    std::function<std::shared_ptr<void>()> m_runScope;
     std::function<void()> m_stages[4];
     std::unique_ptr<Scene> m_scene;
     Scheduler m_scheduler;

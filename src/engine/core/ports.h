@@ -1,6 +1,7 @@
 #pragma once
 // Ports: what the stages a host plugs in offer it. Core declares them so that the layers implementing them
 // (render, physics, audio) depend on core alone, and the app, which assembles a launch, joins the two.
+#include <memory>
 #include <string>
 
 #include "engine/core/math.h"
@@ -15,6 +16,10 @@ public:
     virtual bool screenshot(const std::string& pngPath) = 0;
     // Why no picture can come out right (the engine's own shaders missing), or empty when all is there.
     virtual std::string cannotDraw() { return ""; }
+    // Makes the renderer's device the one render objects use until the returned token goes: the host holds
+    // one around everything its engine runs (engine.h's run scope), so what its scenes create on the GPU
+    // stays on its own device.
+    virtual std::shared_ptr<void> enter() { return nullptr; }
 };
 
 // What player physics offers the host.

@@ -8,7 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/command_buffer.h"
-#include "engine/render/device_access.h"
+#include "engine/render/render_context.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/texture.h"
 

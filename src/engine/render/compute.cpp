@@ -22,8 +22,7 @@ ComputeBuffer::~ComputeBuffer() {
 }
 
 void ComputeBuffer::release() {
-    if (m_gpu.live()) render::activeDevice().destroyBuffer(m_gpu.handle);
-    m_gpu.reset();
+    m_gpu.release(&render::Device::destroyBuffer);
     m_released = true;
 }
 
@@ -47,8 +46,9 @@ void ComputeBuffer::setData(std::span<const std::byte> bytes, std::size_t offset
 
 void ComputeBuffer::getData(std::span<std::byte> out) {
     const std::size_t size = std::min(out.size(), m_bytes.size());
-    if (m_gpu.live() && !render::activeDevice().isNull())
-        render::activeDevice().readBuffer(m_gpu.handle, 0, out.first(size));
+    // What the GPU wrote last is on the device the buffer was last used on.
+    if (render::Device* device = m_gpu.owner(); device && !device->isNull())
+        device->readBuffer(m_gpu.handle, 0, out.first(size));
     else
         std::memcpy(out.data(), m_bytes.data(), size);
 }
@@ -56,6 +56,7 @@ void ComputeBuffer::getData(std::span<std::byte> out) {
 render::BufferHandle ComputeBuffer::deviceHandle() {
     if (m_released) return {};
     if (!m_gpu.live()) {
+        m_gpu.release(&render::Device::destroyBuffer);
         render::Device& device = render::activeDevice();
         m_gpu.set(device.createBuffer(m_bytes.size()));
         device.uploadBuffer(m_gpu.handle, 0, m_bytes);
@@ -72,8 +73,7 @@ ComputeShader::ComputeShader(render::ShaderFile file)
 }
 
 ComputeShader::~ComputeShader() {
-    for (auto& [key, program] : m_programs)
-        if (program.gpu.live()) render::activeDevice().destroyProgram(program.gpu.handle);
+    for (auto& [key, program] : m_programs) program.gpu.release(&render::Device::destroyProgram);
 }
 
 ComputeShader* ComputeShader::find(std::string_view name) {
@@ -188,7 +188,8 @@ render::ProgramHandle ComputeShader::program(int kernel) {
         [&](const std::string& k) { return m_keywords.contains(k) || global.contains(k); }, &variant);
     Program& program = m_programs[{kernel, variant}];
     if (program.gpu.live()) return program.gpu.handle;
-    const std::uint64_t serial = render::activeDeviceSerial();
+    program.gpu.release(&render::Device::destroyProgram);
+    const std::uint64_t serial = render::RenderContext::current().serial();
     if (program.failed && program.failedSerial == serial) return {};
     const std::string& kernelName = m_file.kernels[static_cast<std::size_t>(kernel)];
     const render::AssembledStage cs =

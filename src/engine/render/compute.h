@@ -18,7 +18,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/asset.h"
-#include "engine/render/device_access.h"
+#include "engine/render/render_context.h"
 #include "engine/render/properties.h"
 #include "engine/render/shader.h"
 #include "engine/render/shader_source.h"

@@ -27,7 +27,7 @@ Bounds Bounds::transformed(const Matrix4x4& m) const {
 // Mesh
 
 Mesh::~Mesh() {
-    if (m_gpu.live()) render::activeDevice().destroyMesh(m_gpu.handle);
+    m_gpu.release(&render::Device::destroyMesh);
 }
 
 std::unique_ptr<Mesh> Mesh::clone() const {
@@ -209,8 +209,8 @@ int Mesh::subMeshIndexCount(int subMesh) const {
 
 render::MeshHandle Mesh::deviceHandle() {
     if (m_gpu.live() && !m_dirty) return m_gpu.handle;
+    m_gpu.release(&render::Device::destroyMesh);
     render::Device& device = render::activeDevice();
-    if (m_gpu.live()) device.destroyMesh(m_gpu.handle);
     std::vector<render::Vertex> vertices(m_positions.size());
     for (std::size_t i = 0; i < vertices.size(); ++i)
         vertices[i] = {m_positions[i], m_normals[i], m_tangents[i], m_uv[i], m_colors[i]};

@@ -12,7 +12,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/asset.h"
-#include "engine/render/device_access.h"
+#include "engine/render/render_context.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "engine/render/device_access.h"
+#include "engine/render/render_context.h"
 
 namespace engine::render {
 
@@ -86,7 +86,7 @@ void FrameProfiler::mark(int stage) {
 void FrameProfiler::beginFrame() {
     if (!m_enabled) return;
     m_frame.marks.clear();
-    m_frame.deviceSerial = activeDeviceSerial();
+    m_frame.deviceSerial = RenderContext::current().serial();
     m_inFrame = true;
     mark(m_open.empty() ? stageId(stage::kOther) : m_open.back());
 }
@@ -114,11 +114,12 @@ void FrameProfiler::leave() {
 }
 
 bool FrameProfiler::resolve(Frame& frame, bool wait, Times& out) {
-    Device& device = activeDevice();
+    // The frame's times are kept by the device it was drawn on, as long as that lives.
+    RenderContext* drawnOn = RenderContext::find(frame.deviceSerial);
     std::vector<std::uint64_t> gpu(frame.marks.size(), 0);
-    bool hasGpu =
-        frame.deviceSerial == activeDeviceSerial() && !frame.marks.empty() && frame.marks.back().gpu;
+    bool hasGpu = drawnOn && !frame.marks.empty() && frame.marks.back().gpu;
     if (hasGpu) {
+        Device& device = drawnOn->device();
         // Results come back in order, so the last mark's being ready means all are.
         const std::optional<std::uint64_t> last = device.readTimestamp(frame.marks.back().gpu, wait);
         if (!last && !wait) return false;

@@ -4,7 +4,6 @@
 #include "engine/core/log.h"
 #include "engine/core/ports.h"
 #include "engine/render/camera.h"
-#include "engine/render/device_access.h"
 #include "engine/render/frame_state.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/profiler.h"
@@ -15,38 +14,45 @@
 namespace engine::render {
 
 namespace {
-Renderer* s_current = nullptr;
+// Alive, oldest first.
+std::vector<Renderer*>& liveRenderers() {
+    static std::vector<Renderer*> renderers;
+    return renderers;
 }
+}  // namespace
 
 Renderer::Renderer(std::unique_ptr<Device> device, int width, int height)
-    : m_device(std::move(device)), m_width(std::max(1, width)), m_height(std::max(1, height)) {
-    s_current = this;
-    installDevice(m_device.get());
+    : m_context(std::move(device)), m_width(std::max(1, width)), m_height(std::max(1, height)) {
+    liveRenderers().push_back(this);
+    const RenderContext::Running running(m_context);
     setSize(m_width, m_height);
 }
 
 Renderer::~Renderer() {
     // Everything this device holds goes with it; render objects that outlive it make theirs again on the
     // next device.
-    setFrameTarget(nullptr);
-    m_frame.reset();
-    releaseKeptShadowMaps();
-    destroyAllTemporaries();
-    installDevice(nullptr);
-    if (s_current == this) s_current = nullptr;
+    {
+        const RenderContext::Running running(m_context);
+        setFrameTarget(nullptr);
+        m_frame.reset();
+        releaseKeptShadowMaps();
+        destroyAllTemporaries();
+    }
+    std::erase(liveRenderers(), this);
 }
 
 Renderer* Renderer::current() {
-    return s_current;
+    return liveRenderers().empty() ? nullptr : liveRenderers().back();
 }
 
 void Renderer::setSize(int width, int height) {
+    const RenderContext::Running running(m_context);
     width = std::max(1, width);
     height = std::max(1, height);
     if (m_frame && width == m_width && height == m_height) return;
     m_width = width;
     m_height = height;
-    m_device->setBackbufferSize(m_width, m_height);
+    device().setBackbufferSize(m_width, m_height);
     makeFrame();
 }
 
@@ -64,12 +70,13 @@ void Renderer::makeFrame() {
 }
 
 void Renderer::renderFrame() {
+    const RenderContext::Running running(m_context);
     FrameProfiler& profiler = FrameProfiler::instance();
     profiler.beginFrame();
     if (qualitySettings().renderScale != m_frameScale) makeFrame();
     collectTemporaries();
     bindTarget(m_frame.get());
-    m_device->clear(true, Color(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f);
+    device().clear(true, Color(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f);
     for (Camera* camera : Camera::allCameras())
         if (camera && !camera->isDestroyed() && camera->isActiveAndEnabled())
             renderCamera(*camera, nullptr, {});
@@ -78,9 +85,10 @@ void Renderer::renderFrame() {
 }
 
 void Renderer::renderEmptyFrame() {
+    const RenderContext::Running running(m_context);
     collectTemporaries();
     bindTarget(m_frame.get());
-    m_device->clear(true, Color(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f);
+    device().clear(true, Color(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f);
     encodeAndPresent(nullptr);
 }
 
@@ -94,7 +102,7 @@ void Renderer::encodeAndPresent(const PostProcessing* post) {
         m_overlay(m_width, m_height);
     }
     const ProfileScope profile(stage::kPresent);
-    m_device->present();
+    device().present();
     bindTarget(m_frame.get());
     if (Engine::exists()) Engine::current().advanceRenderedFrameCount();
 }
@@ -102,6 +110,7 @@ void Renderer::encodeAndPresent(const PostProcessing* post) {
 std::string Renderer::cannotDraw() {
     // Every picture passes through these two, and building them includes the engine's GLSL, so a missing
     // include shows here as well.
+    const RenderContext::Running running(m_context);
     std::string missing;
     for (const char* name : {"Hidden/FinalEncode", "Hidden/BlitCopy"}) {
         Shader* shader = Shader::find(name);
@@ -111,7 +120,7 @@ std::string Renderer::cannotDraw() {
 }
 
 std::vector<std::uint8_t> Renderer::readFrame() {
-    return m_device->readBackbuffer();
+    return device().readBackbuffer();
 }
 
 bool Renderer::screenshot(const std::string& path) {
@@ -131,6 +140,9 @@ public:
     void renderFrame() override { m_renderer->renderFrame(); }
     bool screenshot(const std::string& pngPath) override { return m_renderer->screenshot(pngPath); }
     std::string cannotDraw() override { return m_renderer->cannotDraw(); }
+    std::shared_ptr<void> enter() override {
+        return std::make_shared<RenderContext::Running>(m_renderer->context());
+    }
 
 private:
     std::unique_ptr<Renderer> m_renderer;

@@ -4,8 +4,9 @@
 // the overlay (UI) on top and advances the rendered-frame count once per frame. Pictures come from the last
 // frame shown.
 //
-// One Renderer at a time; while it lives its device is the one every render object uses. The app layer
-// makes the device of the backend a launch chose and hands it over (engine/app/backends.h).
+// The renderer owns the render context of its device (render_context.h) and makes it current for all it
+// does; renderers may live side by side, each with its own device objects. The app layer makes the device
+// of the backend a launch chose and hands it over (engine/app/backends.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "engine/render/device.h"
 #include "engine/render/pipeline.h"
+#include "engine/render/render_context.h"
 
 namespace engine {
 class FrameRenderer;
@@ -30,9 +32,11 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // The newest renderer alive.
     static Renderer* current();
 
-    Device& device() { return *m_device; }
+    RenderContext& context() { return m_context; }
+    Device& device() { return m_context.device(); }
     void setSize(int width, int height);
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -57,7 +61,7 @@ private:
     void encodeAndPresent(const PostProcessing* post);
     void makeFrame();
 
-    std::unique_ptr<Device> m_device;
+    RenderContext m_context;  // first: goes last, after everything below gave its handles back
     int m_width;
     int m_height;
     std::unique_ptr<RenderTexture> m_frame;  // the 3D image, at the quality's render scale

@@ -122,8 +122,7 @@ Shader::Shader(render::ShaderFile file) : m_file(std::move(file)) {
 }
 
 Shader::~Shader() {
-    for (auto& [key, program] : m_programs)
-        if (program.gpu.live()) render::activeDevice().destroyProgram(program.gpu.handle);
+    for (auto& [key, program] : m_programs) program.gpu.release(&render::Device::destroyProgram);
 }
 
 Shader* Shader::find(std::string_view name) {
@@ -206,7 +205,8 @@ render::ProgramHandle Shader::program(int subshader, int passIndex, const Keywor
         &variant);
     Program& program = m_programs[{subshader, passIndex, variant}];
     if (program.gpu.live()) return program.gpu.handle;
-    const std::uint64_t serial = render::activeDeviceSerial();
+    program.gpu.release(&render::Device::destroyProgram);
+    const std::uint64_t serial = render::RenderContext::current().serial();
     if (program.failed && program.failedSerial == serial) return {};
 
     using render::ShaderStage;

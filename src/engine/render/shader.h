@@ -16,7 +16,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/asset.h"
-#include "engine/render/device_access.h"
+#include "engine/render/render_context.h"
 #include "engine/render/properties.h"
 #include "engine/render/shader_source.h"
 

@@ -1,6 +1,6 @@
 #include "engine/render/system_info.h"
 
-#include "engine/render/device_access.h"
+#include "engine/render/render_context.h"
 
 namespace engine {
 

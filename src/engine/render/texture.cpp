@@ -8,8 +8,6 @@
 
 namespace engine {
 
-using render::activeDevice;
-
 // ---------------------------------------------------------------------------------------------------------
 // Texture
 
@@ -23,8 +21,7 @@ Vector4 Texture::texelSize() const {
 }
 
 void Texture::destroyGpu() {
-    if (m_gpu.live()) activeDevice().destroyTexture(m_gpu.handle);
-    m_gpu.reset();
+    m_gpu.release(&render::Device::destroyTexture);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -71,8 +68,11 @@ void Texture2D::setPixels(std::span<const Color> pixels) {
 
 void Texture2D::apply(bool updateMipmaps, bool makeNoLongerReadable) {
     if (!m_readable) return;
-    render::Device& device = activeDevice();
-    if (!m_gpu.live()) m_gpu.set(device.createTexture(m_desc));
+    render::Device& device = render::activeDevice();
+    if (!m_gpu.live()) {
+        destroyGpu();
+        m_gpu.set(device.createTexture(m_desc));
+    }
     device.setSampler(m_gpu.handle, m_sampler);
     std::span<const float> data(&m_pixels[0].x, m_pixels.size() * 4);
     device.uploadTexture(m_gpu.handle, 0, data);
@@ -180,7 +180,8 @@ void RenderTexture::setEnableRandomWrite(bool enable) {
 
 bool RenderTexture::create() {
     if (m_gpu.live()) return true;
-    render::Device& device = activeDevice();
+    release();
+    render::Device& device = render::activeDevice();
     const RenderTextureDescriptor& d = m_rtDesc;
     if (d.width < 1 || d.height < 1 || d.volumeDepth < 1) {
         Log::error("RenderTexture '" + name() + "': cannot create a texture of " + std::to_string(d.width) +
@@ -211,8 +212,7 @@ bool RenderTexture::create() {
 
 void RenderTexture::release() {
     destroyGpu();
-    if (m_depth.live()) activeDevice().destroyTexture(m_depth.handle);
-    m_depth.reset();
+    m_depth.release(&render::Device::destroyTexture);
 }
 
 render::TextureHandle RenderTexture::colorHandle() {
@@ -233,7 +233,7 @@ render::BoundTexture RenderTexture::bind() {
 std::vector<Color> RenderTexture::readPixels(int mip) {
     const render::TextureHandle handle = colorHandle();
     if (!handle) return {};
-    const std::vector<float> raw = activeDevice().readTexture(handle, mip);
+    const std::vector<float> raw = render::activeDevice().readTexture(handle, mip);
     std::vector<Color> out(raw.size() / 4);
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = Color(raw[i * 4], raw[i * 4 + 1], raw[i * 4 + 2], raw[i * 4 + 3]);

@@ -15,7 +15,7 @@
 #include "engine/core/ref.h"
 #include "engine/render/asset.h"
 #include "engine/render/device.h"
-#include "engine/render/device_access.h"
+#include "engine/render/render_context.h"
 
 namespace engine {
 

@@ -1,0 +1,108 @@
+#pragma once
+// RenderContext: one device and what the engine keeps per device (its fixed materials, the drawing state,
+// the temporaries pool, through `local`). A renderer owns one. GPU objects (meshes, textures, buffers,
+// programs) remember the context they were made on and give their handles back to it, so hosts that live
+// one after the other or side by side in one process never hand one device another's objects, and a handle
+// from a context that is gone is refused (made again on the current one) instead of naming a new object.
+//
+// The render API takes no device (a script blits, applies a texture or dispatches a kernel as it would on
+// any engine), so one context is current, as a GL context is: the one running (a renderer's frame, or a
+// host's frame, load or picture), else the newest alive, else a process-wide null context, on which logic
+// code creates and fills textures, buffers and materials with no GPU at all.
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/render/device.h"
+
+namespace engine::render {
+
+class RenderContext {
+public:
+    explicit RenderContext(std::unique_ptr<Device> device);
+    // Destroys the context's locals, newest first, while this device is current to take their handles back.
+    ~RenderContext();
+    RenderContext(const RenderContext&) = delete;
+    RenderContext& operator=(const RenderContext&) = delete;
+
+    Device& device() { return *m_device; }
+    // Never reused within the process, so a serial names one context for good.
+    std::uint64_t serial() const { return m_serial; }
+
+    static RenderContext& current();
+    // The context with this serial while it lives, else null.
+    static RenderContext* find(std::uint64_t serial);
+
+    // Makes `context` current for a scope; scopes nest.
+    class Running {
+    public:
+        explicit Running(RenderContext& context);
+        ~Running();
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+    private:
+        RenderContext* m_outer;
+    };
+
+    // This context's own T, made on first use and destroyed with the context.
+    template <class T>
+    T& local() {
+        for (auto& [key, slot] : m_locals)
+            if (key == &kLocalKey<T>) return static_cast<Held<T>&>(*slot).value;
+        m_locals.emplace_back(&kLocalKey<T>, std::make_unique<Held<T>>());
+        return static_cast<Held<T>&>(*m_locals.back().second).value;
+    }
+
+private:
+    struct Unlisted {};
+    RenderContext(std::unique_ptr<Device> device, Unlisted);
+    friend RenderContext& processNullContext();
+
+    struct Slot {
+        virtual ~Slot() = default;
+    };
+    template <class T>
+    struct Held final : Slot {
+        T value;
+    };
+    template <class T>
+    static constexpr char kLocalKey = 0;
+
+    std::unique_ptr<Device> m_device;
+    std::uint64_t m_serial;
+    std::vector<std::pair<const char*, std::unique_ptr<Slot>>> m_locals;
+};
+
+// The current context's device: where the frame being drawn goes.
+inline Device& activeDevice() {
+    return RenderContext::current().device();
+}
+
+// A GPU handle and the context it was made on.
+template <class H>
+struct DeviceResource {
+    H handle;
+    std::uint64_t context = 0;
+
+    // Made on the current context: usable now.
+    bool live() const { return handle && context == RenderContext::current().serial(); }
+    // The device the handle belongs to while its context lives, else null (that device took it back).
+    Device* owner() const {
+        RenderContext* made = handle ? RenderContext::find(context) : nullptr;
+        return made ? &made->device() : nullptr;
+    }
+    void set(H h) {
+        handle = h;
+        context = RenderContext::current().serial();
+    }
+    // Gives the handle back to its own device, if that still lives, and forgets it.
+    void release(void (Device::*destroy)(H)) {
+        if (Device* device = owner()) (device->*destroy)(handle);
+        handle = {};
+        context = 0;
+    }
+};
+
+}  // namespace engine::render
