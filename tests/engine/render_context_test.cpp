@@ -16,6 +16,8 @@
 #include "engine/core/log.h"
 #include "engine/io/scene_loader.h"
 #include "engine/render/compute.h"
+#include "engine/render/frame_state.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
@@ -184,6 +186,34 @@ TEST_P(GpuObjectOnTwoContexts, RefusesAHandleFromAContextThatIsGone) {
     EXPECT_EQ(next.since(mark, kind.destroy),
               std::vector<std::string>{std::string(kind.destroy) + " " + handleOf(calls[0])})
         << "only the handle the next context made is destroyed on it";
+}
+
+// What the engine keeps per device: the bound target, the temporaries pool and the engine's fixed materials
+// belong to one context, so a renderer never draws into, or lends out, another's.
+TEST(RenderContexts, KeepTheirOwnTargetTemporariesAndFixedMaterials) {
+    WatchedRenderer first;
+    WatchedRenderer second;
+    const render::RenderContext::Running inFirst(first.renderer->context());
+    engine::RenderTexture target(4, 4, 0);
+    engine::RenderTexture::setActive(&target);
+    engine::Material* const copy = render::engineMaterial("Hidden/BlitCopy", "blits draw nothing");
+    ASSERT_NE(copy, nullptr);
+    engine::RenderTexture* const lent = engine::RenderTexture::getTemporary(8, 8);
+    engine::RenderTexture::releaseTemporary(lent);
+    {
+        const render::RenderContext::Running inSecond(second.renderer->context());
+        EXPECT_NE(engine::RenderTexture::active(), &target);
+        EXPECT_NE(render::engineMaterial("Hidden/BlitCopy", "blits draw nothing"), copy);
+        const std::size_t mark = second.mark();
+        engine::RenderTexture* const own = engine::RenderTexture::getTemporary(8, 8);
+        EXPECT_NE(own, lent) << "lent the first context's free temporary";
+        EXPECT_EQ(second.since(mark, "createTexture").size(), 1u);
+        engine::RenderTexture::releaseTemporary(own);
+    }
+    EXPECT_EQ(engine::RenderTexture::active(), &target);
+    EXPECT_EQ(render::engineMaterial("Hidden/BlitCopy", "blits draw nothing"), copy);
+    EXPECT_EQ(engine::RenderTexture::getTemporary(8, 8), lent);
+    engine::RenderTexture::releaseTemporary(lent);
 }
 
 // A host whose scene is one probe tagged `tag`, rendering every frame through `watched`'s renderer.

@@ -18,8 +18,9 @@ class Texture;
 
 namespace engine::render {
 
-// A material of the engine's shader `shaderName`, made once and kept for the process; null, with one line
-// saying what goes without it (`consequence`), when the shader is missing.
+// A material of the engine's shader `shaderName`, made once per render context and kept with it; null, with
+// one line saying what goes without it (`consequence`), when the shader is missing. Not to be kept past the
+// frame: the next frame may run in another context.
 Material* engineMaterial(const char* shaderName, const char* consequence);
 
 // What one camera render is working on; cameras may render inside other cameras' callbacks, so these stack.

@@ -17,6 +17,7 @@
 #include "engine/render/frame_state.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/render_context.h"
 #include "engine/render/texture.h"
 
 namespace engine::render {
@@ -36,9 +37,9 @@ struct State {
     bool invertCulling = false;
 };
 
+// Per context: a renderer's frames, targets and pass never leak into another's.
 State& state() {
-    static State* s = new State;  // never destroyed: a renderer in a static may outlive it at exit
-    return *s;
+    return RenderContext::current().local<State>();
 }
 
 }  // namespace
@@ -203,16 +204,25 @@ Mesh& fullScreenQuad() {
 }
 
 Material* copyMaterial() {
-    static Material* material = engineMaterial("Hidden/BlitCopy", "blits without a material draw nothing");
-    return material;
+    return engineMaterial("Hidden/BlitCopy", "blits without a material draw nothing");
 }
+
+// The engine's fixed materials of one context, by shader name; a missing shader is kept as null, so it is
+// reported once.
+struct EngineMaterials {
+    std::vector<std::pair<std::string, std::unique_ptr<Material>>> byShader;
+};
 
 }  // namespace
 
 Material* engineMaterial(const char* shaderName, const char* consequence) {
+    auto& materials = RenderContext::current().local<EngineMaterials>().byShader;
+    for (const auto& [name, material] : materials)
+        if (name == shaderName) return material.get();
     Shader* shader = Shader::find(shaderName);
     if (!shader) Log::error(std::string("Missing shader ") + shaderName + ": " + consequence);
-    return shader ? new Material(shader) : nullptr;  // process lifetime
+    materials.emplace_back(shaderName, shader ? std::make_unique<Material>(shader) : nullptr);
+    return materials.back().second.get();
 }
 
 void blit(Texture* source, RenderTexture* destination, Material* material, int pass) {

@@ -147,15 +147,8 @@ RenderTexture* temporary(int w, int h, TextureFormat format, bool srgb = false) 
     return t;
 }
 
-Shader* engineShader(const char* name) {
-    Shader* shader = Shader::find(name);
-    if (!shader) {
-        static std::set<std::string> reported;
-        if (reported.insert(name).second)
-            Log::error(std::string("Missing shader ") + name + ": that step of the frame is skipped");
-    }
-    return shader;
-}
+// What the log says goes without a missing engine shader of a step.
+constexpr const char* kStepSkipped = "that step of the frame is skipped";
 
 int passWithLightMode(const Shader& shader, const char* mode) {
     for (int p = 0; p < shader.passCount(); ++p)
@@ -463,10 +456,8 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
     runLightEvent(light, LightEvent::BeforeScreenspaceMask);
     // The events may have switched the map to raw depth for their own reading; the mask compares.
     result.map->setShadowSamplingMode(ShadowSamplingMode::CompareDepths);
-    if (Shader* maskShader = engineShader("Hidden/ScreenSpaceShadows")) {
-        static Material* material = new Material(maskShader);  // process lifetime
+    if (Material* material = engineMaterial("Hidden/ScreenSpaceShadows", kStepSkipped))
         blit(nullptr, result.mask, material, 0);
-    }
     bindTarget(result.mask);
     runLightEvent(light, LightEvent::AfterScreenspaceMask);
     return result;
@@ -476,11 +467,7 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
 // [SECTION] Deferred lighting
 
 Material* lightingMaterial() {
-    static Material* material = [] {
-        Shader* shader = engineShader("Hidden/DeferredLighting");
-        return shader ? new Material(shader) : nullptr;  // process lifetime
-    }();
-    return material;
+    return engineMaterial("Hidden/DeferredLighting", kStepSkipped);
 }
 
 void drawDirectionalLight(Light& light, Texture* mask) {

@@ -36,8 +36,7 @@ namespace {
 constexpr int kBloomLevels = 5;
 
 Material* bloomMaterial() {
-    static Material* material = engineMaterial("Hidden/Bloom", "frames have no bloom");
-    return material;
+    return engineMaterial("Hidden/Bloom", "frames have no bloom");
 }
 
 RenderTexture* bloomTarget(int width, int height) {
@@ -99,7 +98,7 @@ RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) 
 }
 
 void encodeFrame(RenderTexture& frame, const PostProcessing* post) {
-    static Material* encode = engineMaterial("Hidden/FinalEncode", "frames stay black");
+    Material* encode = engineMaterial("Hidden/FinalEncode", "frames stay black");
     if (!encode) return;
     RenderTexture* bloom = nullptr;
     if (post) {

@@ -28,8 +28,7 @@ Material* RenderSettings::skybox() {
     if (name.empty())
         if (const RenderSettings* settings = current()) name = settings->skyMaterial;
     if (name.empty()) {
-        static Material* fallback = render::engineMaterial("Skybox/Gradient", "scenes have no default sky");
-        return fallback;
+        return render::engineMaterial("Skybox/Gradient", "scenes have no default sky");
     }
     std::string error;
     Material* material = Assets::material(name, error);

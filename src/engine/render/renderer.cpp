@@ -36,7 +36,6 @@ Renderer::~Renderer() {
         setFrameTarget(nullptr);
         m_frame.reset();
         releaseKeptShadowMaps();
-        destroyAllTemporaries();
     }
     std::erase(liveRenderers(), this);
 }

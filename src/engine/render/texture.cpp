@@ -259,11 +259,8 @@ struct TemporaryPool {
     };
     std::vector<Entry> entries;
 
-    static TemporaryPool& instance() {
-        static TemporaryPool* pool =
-            new TemporaryPool;  // never destroyed: a renderer in a static may outlive it
-        return *pool;
-    }
+    // One per render context: its textures live on that context's device and go with it.
+    static TemporaryPool& instance() { return render::RenderContext::current().local<TemporaryPool>(); }
 
     RenderTexture* get(const RenderTextureDescriptor& desc) {
         for (Entry& e : entries)
@@ -318,9 +315,6 @@ void collectTemporaries() {
 }
 std::size_t temporaryCount() {
     return TemporaryPool::instance().entries.size();
-}
-void destroyAllTemporaries() {
-    TemporaryPool::instance().entries.clear();
 }
 }  // namespace render
 

@@ -4,7 +4,8 @@
 //
 // Ownership: a Texture2D or RenderTexture made with `new`/make_unique belongs to its maker. Temporaries
 // belong to the pool: getTemporary lends one, releaseTemporary hands it back (the lighting code does that at
-// its owner's next update), and the pool destroys textures nobody asked for during a few frames.
+// its owner's next update), and the pool destroys textures nobody asked for during a few frames. Each render
+// context has its own pool.
 // The GPU side is made lazily on first use and again after the device changed.
 #include <memory>
 #include <span>
@@ -152,8 +153,7 @@ private:
 namespace render {
 // Frame bookkeeping of the temporaries pool: textures unused for a few frames are destroyed.
 void collectTemporaries();
-std::size_t temporaryCount();  // textures the pool holds, lent or free
-void destroyAllTemporaries();
+std::size_t temporaryCount();  // textures the current context's pool holds, lent or free
 }  // namespace render
 
 }  // namespace engine
