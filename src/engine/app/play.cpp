@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "engine/app/frame_rate_tour.h"
 #include "engine/app/game_controls.h"
 #include "engine/app/host.h"
+#include "engine/app/machine_load.h"
 #include "engine/app/play_input.h"
 #include "engine/app/quality_choice.h"
 #include "engine/app/scenario.h"
@@ -54,16 +54,6 @@ int playHeadless(const std::string& why) {
         std::fflush(stdout);
     };
     return runScenarioFile(playthroughScenario(), options);
-}
-
-// The machine's load over the last 1, 5 and 15 minutes, as the kernel reports it; empty where it does not.
-std::string loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    double one = 0, five = 0, fifteen = 0;
-    if (!(file >> one >> five >> fifteen)) return "";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
-    return text;
 }
 
 void printTourHeading(const render::Renderer& renderer) {

@@ -6,6 +6,7 @@
 
 #include "engine/app/backends.h"
 #include "engine/app/host.h"
+#include "engine/app/machine_load.h"
 #include "engine/core/log.h"
 #include "engine/render/render_quality.h"
 #include "engine/render/renderer.h"
@@ -69,6 +70,13 @@ bool applyQuality(const std::string& asked, render::Renderer* given) {
         Log::info("quality auto: high (" + name + " is a hardware GPU)");
         return true;
     }
+    // The levels are timed unseen: a window shows a cleared frame meanwhile, not a glimpse of them.
+    renderer.renderEmptyFrame();
+    struct Unseen {
+        render::Renderer& renderer;
+        explicit Unseen(render::Renderer& r) : renderer(r) { renderer.setPresenting(false); }
+        ~Unseen() { renderer.setPresenting(true); }
+    } unseen(renderer);
     // From the cheapest up: on a software renderer the lower presets are the likely answer, and each trial
     // of a dearer one costs more time.
     render::Quality chosen = render::Quality::Low;
@@ -85,7 +93,8 @@ bool applyQuality(const std::string& asked, render::Renderer* given) {
     }
     render::setQuality(chosen);
     Log::info(std::string("quality auto: ") + render::qualityName(chosen) + " on " + name +
-              " (frames per second of the slowest level: " + measured + ")");
+              " (frames per second of the slowest level: " + measured + "; load average " + loadAverage() +
+              ")");
     return true;
 }
 

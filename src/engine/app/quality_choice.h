@@ -1,8 +1,8 @@
 #pragma once
 // The quality preset of a run (engine/render/render_quality.h) from the command line's --quality: a preset
 // by name, or `auto`: on a hardware GPU the lighting's own (high); on a software renderer the highest
-// preset at which the heaviest levels render 30 frames a second here, measured before the game starts and
-// logged. Runs before the game's host exists: the measurement launches the levels in a host of its own.
+// preset at which the heaviest levels render 30 frames a second here, measured before the game starts,
+// unseen (a window shows a cleared frame meanwhile), and logged in one line with the rates it rests on. Runs before the game's host exists: the measurement launches the levels in a host of its own.
 #include <string>
 
 namespace engine {

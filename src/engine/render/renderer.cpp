@@ -101,7 +101,7 @@ void Renderer::encodeAndPresent(const PostProcessing* post) {
         m_overlay(m_width, m_height);
     }
     const ProfileScope profile(stage::kPresent);
-    device().present();
+    if (m_presenting) device().present();
     bindTarget(m_frame.get());
     if (Engine::exists()) Engine::current().advanceRenderedFrameCount();
 }

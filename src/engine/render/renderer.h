@@ -43,6 +43,9 @@ public:
 
     // One frame of the current scene (Engine::current()): cameras by depth, sRGB encode, overlay, present.
     void renderFrame();
+    // Off: frames are drawn as ever but not presented, so a window goes on showing the last frame it was
+    // given (frames rendered only to be timed).
+    void setPresenting(bool presenting) { m_presenting = presenting; }
     // The pixels of the last frame, RGBA8, rows from the bottom.
     std::vector<std::uint8_t> readFrame();
     // Writes the last frame as a PNG; false (and a logged line) when it cannot.
@@ -66,6 +69,7 @@ private:
     int m_height;
     std::unique_ptr<RenderTexture> m_frame;  // the 3D image, at the quality's render scale
     float m_frameScale = 1.0f;
+    bool m_presenting = true;
     std::function<void(int, int)> m_overlay;
 };
 
