@@ -30,6 +30,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/profiler.h"
 #include "engine/render/render_callbacks.h"
+#include "engine/render/render_context.h"
 #include "engine/render/render_quality.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/texture.h"
@@ -343,8 +344,6 @@ struct KeptShadowMap {
     std::uint64_t lastUsed = 0;
 };
 
-std::vector<KeptShadowMap> s_shadowMaps;
-std::uint64_t s_shadowFrame = 0;
 std::uint64_t s_shadowDrawings = 0;
 
 // What a buffer derived from a shadow map last ran on: that drawing of a kept map, with that recording.
@@ -352,14 +351,23 @@ struct DerivedRun {
     std::uint64_t drawing = 0;
     std::uint64_t revision = 0;
 };
-std::unordered_map<const CommandBuffer*, DerivedRun> s_derivedRuns;
+
+// Per render context: its maps live on its device, and age by its frames only.
+struct KeptShadows {
+    std::vector<KeptShadowMap> maps;
+    std::uint64_t frame = 0;
+    std::unordered_map<const CommandBuffer*, DerivedRun> derivedRuns;
+};
+KeptShadows& keptShadows() {
+    return RenderContext::current().local<KeptShadows>();
+}
 
 // The buffers after the shadow map, but not those derived from it that already ran on this very drawing
 // of it as they are recorded now: what they drew then is still in their targets.
 void runAfterShadowMap(Light& light, const KeptShadowMap& kept) {
     for (CommandBuffer* buffer : light.commandBuffers(LightEvent::AfterShadowMap)) {
         if (buffer->derivedFromShadowmap()) {
-            DerivedRun& last = s_derivedRuns[buffer];
+            DerivedRun& last = keptShadows().derivedRuns[buffer];
             const DerivedRun now{kept.drawing, buffer->revision()};
             if (last.drawing == now.drawing && last.revision == now.revision) continue;
             last = now;
@@ -370,30 +378,32 @@ void runAfterShadowMap(Light& light, const KeptShadowMap& kept) {
 }
 
 KeptShadowMap& keptShadowMap(const Light& light, const Camera& camera, int size) {
-    ++s_shadowFrame;
-    std::erase_if(s_shadowMaps, [](const KeptShadowMap& k) {
-        return k.lastUsed + kShadowMapIdleFrames < s_shadowFrame || !k.map->isCreated();
+    KeptShadows& keeping = keptShadows();
+    std::vector<KeptShadowMap>& maps = keeping.maps;
+    const std::uint64_t frame = ++keeping.frame;
+    std::erase_if(maps, [&](const KeptShadowMap& k) {
+        return k.lastUsed + kShadowMapIdleFrames < frame || !k.map->isCreated();
     });
     // What ran on a map that is gone will never be left out again (and its buffer may be gone too).
-    std::erase_if(s_derivedRuns, [](const auto& run) {
-        return std::none_of(s_shadowMaps.begin(), s_shadowMaps.end(),
+    std::erase_if(keeping.derivedRuns, [&](const auto& run) {
+        return std::none_of(maps.begin(), maps.end(),
                             [&](const KeptShadowMap& k) { return k.drawing == run.second.drawing; });
     });
-    auto found = std::find_if(s_shadowMaps.begin(), s_shadowMaps.end(), [&](const KeptShadowMap& k) {
+    auto found = std::find_if(maps.begin(), maps.end(), [&](const KeptShadowMap& k) {
         return k.light == &light && k.camera == &camera && k.map->width() == size;
     });
-    if (found == s_shadowMaps.end()) {
+    if (found == maps.end()) {
         KeptShadowMap kept;
         kept.light = &light;
         kept.camera = &camera;
         kept.map = std::make_unique<RenderTexture>(size, size, 24, TextureFormat::Shadowmap);
         kept.map->setName("Directional shadow map");
         kept.map->setFilterMode(FilterMode::Bilinear);
-        if (!kept.map->create()) return s_shadowMaps.emplace_back(std::move(kept));
-        s_shadowMaps.push_back(std::move(kept));
-        found = s_shadowMaps.end() - 1;
+        if (!kept.map->create()) return maps.emplace_back(std::move(kept));
+        maps.push_back(std::move(kept));
+        found = maps.end() - 1;
     }
-    found->lastUsed = s_shadowFrame;
+    found->lastUsed = frame;
     return *found;
 }
 
@@ -736,11 +746,6 @@ Camera* currentCamera() {
 }
 RenderStats& stats() {
     return s_stats;
-}
-
-void releaseKeptShadowMaps() {
-    s_shadowMaps.clear();
-    s_derivedRuns.clear();
 }
 
 void renderCamera(Camera& camera, Shader* replacement, const std::string& replacementTag) {

@@ -27,7 +27,4 @@ struct RenderStats {
 };
 RenderStats& stats();
 
-// Frees the directional shadow maps kept between frames (the renderer does before its device goes).
-void releaseKeptShadowMaps();
-
 }  // namespace engine::render

@@ -29,14 +29,8 @@ Renderer::Renderer(std::unique_ptr<Device> device, int width, int height)
 }
 
 Renderer::~Renderer() {
-    // Everything this device holds goes with it; render objects that outlive it make theirs again on the
-    // next device.
-    {
-        const RenderContext::Running running(m_context);
-        setFrameTarget(nullptr);
-        m_frame.reset();
-        releaseKeptShadowMaps();
-    }
+    // The members give their handles back to this device as they go, and the context goes last with what it
+    // keeps; render objects that outlive it make theirs again on the next context they are used on.
     std::erase(liveRenderers(), this);
 }
 
