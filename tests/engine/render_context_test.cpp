@@ -10,16 +10,22 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/host.h"
 #include "engine/core/log.h"
 #include "engine/io/scene_loader.h"
+#include "engine/render/camera.h"
 #include "engine/render/compute.h"
 #include "engine/render/frame_state.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/pipeline.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shader.h"
 #include "engine/render/texture.h"
 #include "probe.h"
 
@@ -214,6 +220,53 @@ TEST(RenderContexts, KeepTheirOwnTargetTemporariesAndFixedMaterials) {
     EXPECT_EQ(render::engineMaterial("Hidden/BlitCopy", "blits draw nothing"), copy);
     EXPECT_EQ(engine::RenderTexture::getTemporary(8, 8), lent);
     engine::RenderTexture::releaseTemporary(lent);
+}
+
+// A camera over a ground, a cube above it and a sun that shadows the ground with it, in `engine`'s scene.
+void buildShadowedScene(engine::Engine& engine, engine::Material& material) {
+    engine.setSceneFactory([](const std::string& name) { return std::make_unique<engine::Scene>(name); });
+    ASSERT_TRUE(engine.loadSceneNow("Shadowed"));
+    engine::Scene& scene = engine.scene();
+    engine::GameObject& eye = scene.createObject("Camera");
+    eye.transform().setPosition({0, 5, 0});
+    eye.transform().setEulerAngles({90, 0, 0});
+    eye.addComponent<engine::Camera>().farClipPlane = 100.0f;
+    for (const auto& [mesh, position] : {std::pair{engine::PrimitiveType::Plane, engine::Vector3(0, 0, 0)},
+                                         std::pair{engine::PrimitiveType::Cube, engine::Vector3(0, 7, 0)}}) {
+        engine::GameObject& object = scene.createObject("Surface");
+        object.transform().setPosition(position);
+        object.addComponent<engine::MeshFilter>().setSharedMesh(engine::Mesh::primitive(mesh));
+        object.addComponent<engine::MeshRenderer>().setSharedMaterial(&material);
+    }
+    engine::GameObject& sun = scene.createObject("Sun");
+    sun.transform().setEulerAngles({90, 0, 0});
+    engine::Light& light = sun.addComponent<engine::Light>();
+    light.type = engine::LightType::Directional;
+    light.shadows = engine::LightShadows::Hard;
+}
+
+// Each renderer keeps its own shadow maps: another renderer's frame in between does not make the first
+// draw its unchanged map again.
+TEST(RenderContexts, KeepTheirShadowMapsThroughEachOthersFrames) {
+    engine::Material material(engine::Shader::find("Standard"));
+    WatchedRenderer first;
+    WatchedRenderer second;
+    engine::Engine firstEngine;
+    engine::Engine secondEngine;
+    buildShadowedScene(firstEngine, material);
+    buildShadowedScene(secondEngine, material);
+    const auto renderIn = [](engine::Engine& engine, render::Renderer& renderer) {
+        const engine::Engine::Running running(engine);
+        renderer.renderFrame();
+    };
+    render::stats() = {};
+    renderIn(firstEngine, *first.renderer);
+    renderIn(secondEngine, *second.renderer);
+    ASSERT_EQ(render::stats().shadowMapDraws, 2) << "each renderer draws its map once";
+    renderIn(firstEngine, *first.renderer);
+    renderIn(secondEngine, *second.renderer);
+    EXPECT_EQ(render::stats().shadowMaps, 4);
+    EXPECT_EQ(render::stats().shadowMapDraws, 2) << "a map was drawn again after the other renderer's frame";
 }
 
 // A host whose scene is one probe tagged `tag`, rendering every frame through `watched`'s renderer.

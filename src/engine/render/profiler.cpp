@@ -47,6 +47,8 @@ std::string ProfileReport::table() const {
     return out;
 }
 
+// One for the process, as its overlay and the benchmarks read it: it times whichever renderer draws, and each
+// frame remembers the context it was drawn on to read its GPU times there.
 FrameProfiler& FrameProfiler::instance() {
     static FrameProfiler profiler;
     return profiler;

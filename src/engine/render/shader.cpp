@@ -70,8 +70,11 @@ struct Globals {
     KeywordSet keywords;
 };
 
+// For the process, not per render context: scripts set globals in their updates, outside any frame (and in
+// logic tests with no renderer at all), for whichever renderer draws next, and every host's scripts set
+// theirs before its own frame. Never destroyed: a renderer in a static may outlive it at exit.
 Globals& globals() {
-    static Globals* g = new Globals;  // never destroyed: a renderer in a static may outlive it at exit
+    static Globals* g = new Globals;
     return *g;
 }
 

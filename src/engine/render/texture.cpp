@@ -111,6 +111,8 @@ std::unique_ptr<Texture2D> Texture2D::load(const std::string& path, bool linear,
     return texture;
 }
 
+// The defaults are shared by every render context (shader defaults and materials point at them); each
+// context uploads its own 1x1 copy when it first binds one.
 Texture2D* Texture2D::white() {
     static Texture2D* texture = [] {
         auto* t = new Texture2D(1, 1, TextureFormat::RGBA8, false, true);  // process lifetime
