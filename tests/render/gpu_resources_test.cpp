@@ -181,6 +181,32 @@ endglsl
     EXPECT_NEAR(out[15].y, 0.125f, 1e-6f);
 }
 
+TEST_F(GpuResourcesTest, TexturesOfOneShapeTradeImagesAndOthersKeepTheirs) {
+    const auto filled = [](RenderTexture& t, const Color& c) {
+        RenderTexture::setActive(&t);
+        Graphics::clear(false, true, c);
+        return &t;
+    };
+    const Color red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1);
+    RenderTexture a(8, 4, 0, TextureFormat::RGBA16F), b(8, 4, 0, TextureFormat::RGBA16F);
+    RenderTexture wider(16, 4, 0, TextureFormat::RGBA16F);
+    filled(a, red);
+    filled(b, green);
+    filled(wider, blue);
+    b.setFilterMode(FilterMode::Point);
+    ASSERT_TRUE(a.exchangeImages(b));
+    EXPECT_EQ(a.readPixels()[31], green);
+    EXPECT_EQ(b.readPixels()[0], red);
+    EXPECT_EQ(b.filterMode(), FilterMode::Point) << "sampling stays with the texture";
+    // What each holds now is its own: drawing into one leaves the other as it is.
+    filled(a, blue);
+    EXPECT_EQ(b.readPixels()[0], red);
+    EXPECT_FALSE(a.exchangeImages(wider));
+    EXPECT_EQ(a.readPixels()[0], blue);
+    EXPECT_EQ(wider.readPixels()[63], blue);
+    RenderTexture::setActive(nullptr);
+}
+
 TEST_F(GpuResourcesTest, TemporaryHandedBackIsReusedAtTheNextUpdate) {
     // The lighting components hand a temporary back at their next update and take one of the same kind:
     // the pool lends the same texture again instead of making a new one.

@@ -167,6 +167,48 @@ TEST_F(PipelineTest, PropertyBlockOverridesTheSharedMaterialForOneRenderer) {
     EXPECT_EQ(m_materials.front()->getColor("_EmissionColor"), Color(0.25f, 0.25f, 0.25f, 1));
 }
 
+TEST_F(PipelineTest, CameraClearingOnlyDepthDrawsOverTheCameraBeforeIt) {
+    // The first camera's red is what the second, which clears only depth, finds under its quad.
+    addCamera({0, 0, 0}, {0, 0, 0}, {1, 0, 0, 1});
+    Camera& over = addCamera({0, 0, 0});
+    over.depth = 1.0f;
+    over.clearFlags = CameraClearFlags::Depth;
+    addSurface(PrimitiveType::Quad, {0, 0, 2}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1});
+    renderer().renderFrame();
+    EXPECT_EQ(pixel(16, 16), glm::ivec4(srgbByte(0.5f), srgbByte(0.5f), srgbByte(0.5f), 255));
+    EXPECT_EQ(pixel(0, 0), glm::ivec4(255, 0, 0, 255));
+}
+
+struct FrameStartCase {
+    const char* name;
+    CameraClearFlags clear;
+    glm::ivec4 corner;  // where the camera draws nothing
+};
+
+class FrameStart : public PipelineTest, public ::testing::WithParamInterface<FrameStartCase> {};
+
+TEST_P(FrameStart, CameraFindsABlackFrameOrClearsItWhateverTheFrameBeforeHeld) {
+    // A red frame first; then the only camera is one that draws its quad over what the frame holds, or
+    // clears to blue first.
+    Camera& red = addCamera({0, 0, 0}, {0, 0, 0}, {1, 0, 0, 1});
+    renderer().renderFrame();
+    ASSERT_EQ(pixel(0, 0), glm::ivec4(255, 0, 0, 255));
+    red.setEnabled(false);
+    Camera& camera = addCamera({0, 0, 0}, {0, 0, 0}, {0, 0, 1, 1});
+    camera.clearFlags = GetParam().clear;
+    addSurface(PrimitiveType::Quad, {0, 0, 2}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1});
+    renderer().renderFrame();
+    EXPECT_EQ(pixel(0, 0), GetParam().corner);
+    EXPECT_EQ(pixel(16, 16).r, srgbByte(0.5f));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClearFlags, FrameStart,
+    ::testing::Values(FrameStartCase{"SolidColour", CameraClearFlags::SolidColor, {0, 0, 255, 255}},
+                      FrameStartCase{"DepthOnly", CameraClearFlags::Depth, {0, 0, 0, 255}},
+                      FrameStartCase{"Nothing", CameraClearFlags::Nothing, {0, 0, 0, 255}}),
+    [](const ::testing::TestParamInfo<FrameStartCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PipelineTest, RenderedFrameCountAdvancesOncePerFrame) {
     addCamera({0, 0, 0});
     addCamera({0, 0, 1}).depth = 1;

@@ -162,6 +162,24 @@ TEST_F(BloomTest, SpreadHoldsExactlyTheLightAboveTheThreshold) {
     RenderTexture::releaseTemporary(bloom);
 }
 
+TEST_F(BloomTest, EvenLightSpreadsIntoItselfToTheLastTexel) {
+    // 3 everywhere over threshold 1 (knee 0.5): 3 * (3 - 1) / 3 = 2 above it in every texel. Spreading an
+    // even light leaves it even, so every texel of every level holds 2, also the ragged edges of a frame
+    // whose levels (25 x 15, 12 x 7, 6 x 3) fill no thread group.
+    RenderTexture frame(100, 60, 0, TextureFormat::RGBA16F);
+    RenderTexture::setActive(&frame);
+    Graphics::clear(false, true, Color(3, 3, 3, 1));
+    RenderTexture::setActive(nullptr);
+    RenderTexture* bloom = render::renderBloom(frame, m_settings);
+    ASSERT_NE(bloom, nullptr);
+    EXPECT_EQ(bloom->width(), 25);
+    EXPECT_EQ(bloom->height(), 15);
+    const std::vector<Color> texels = bloom->readPixels();
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        ASSERT_NEAR(texels[i].r, 2.0f, 2e-3f) << "texel " << i % 25 << ", " << i / 25;
+    RenderTexture::releaseTemporary(bloom);
+}
+
 TEST_F(BloomTest, LightBelowTheKneeDoesNotBloom) {
     // 0.5 is at threshold - knee: nothing of it is above, however much of the frame it fills.
     fillFrame(0.5f);

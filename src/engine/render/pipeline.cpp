@@ -615,7 +615,7 @@ void clearCamera(CameraFrame& frame, RenderTexture* target) {
     const Camera& camera = *frame.camera;
     Device& device = activeDevice();
     bindTarget(frame.color, frame.depth);
-    if (camera.clearFlags == CameraClearFlags::SolidColor || camera.clearFlags == CameraClearFlags::Skybox) {
+    if (clearsWholeImage(camera)) {
         device.clear(true, gammaToLinear(camera.backgroundColor), true, 1.0f);
     } else {
         if (RenderTexture* under = target ? target : frameTarget()) copyImage(under, frame.color);
@@ -688,10 +688,8 @@ void renderReplacement(CameraFrame& frame, Shader& replacement, const std::strin
     const ProfileScope profile(stage::kShadowMaps);
     Camera& camera = *frame.camera;
     bindTarget(camera.targetTexture());
-    const bool clearColor =
-        camera.clearFlags == CameraClearFlags::SolidColor || camera.clearFlags == CameraClearFlags::Skybox;
     if (camera.clearFlags != CameraClearFlags::Nothing)
-        activeDevice().clear(clearColor, gammaToLinear(camera.backgroundColor), true, 1.0f);
+        activeDevice().clear(clearsWholeImage(camera), gammaToLinear(camera.backgroundColor), true, 1.0f);
     for (const Visible& v : visible) {
         const Matrix4x4 model = v.renderer->transform().localToWorldMatrix();
         const PropertySheet* block =
@@ -743,6 +741,9 @@ void renderDepthOnly(CameraFrame& frame, const std::vector<Visible>& visible) {
 
 Camera* currentCamera() {
     return s_cameraStack.empty() ? nullptr : s_cameraStack.back();
+}
+bool clearsWholeImage(const Camera& camera) {
+    return camera.clearFlags == CameraClearFlags::SolidColor || camera.clearFlags == CameraClearFlags::Skybox;
 }
 RenderStats& stats() {
     return s_stats;
@@ -830,8 +831,11 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
     if (!replacement && frame.color) {
         runCameraEvent(frame, CameraEvent::AfterEverything);
         const ProfileScope profile(stage::kPresent);
+        // The image is a temporary given back below: where the output has its shape the two trade images.
         RenderTexture* output = target ? target : frameTarget();
-        if (!target || !isDepthFormat(target->format())) copyImage(frame.color, output);
+        if ((!target || !isDepthFormat(target->format())) &&
+            !(output && frame.color->isTemporary() && frame.color->exchangeImages(*output)))
+            copyImage(frame.color, output);
     }
 
     for (RenderTexture* t : release) RenderTexture::releaseTemporary(t);

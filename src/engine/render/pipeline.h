@@ -13,6 +13,9 @@ namespace engine::render {
 // otherwise the camera's full pipeline. Safe to call from inside another camera's callbacks.
 void renderCamera(Camera& camera, Shader* replacement, const std::string& replacementTag);
 Camera* currentCamera();
+// Whether the image `camera` finishes with owes nothing to what its output held before: it starts from a
+// solid colour or the sky, not from the image under it.
+bool clearsWholeImage(const Camera& camera);
 
 // Counts since the last reset, for benchmarks and tests.
 struct RenderStats {

@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/compute.h"
 #include "engine/render/frame_state.h"
 #include "engine/render/material.h"
+#include "engine/render/render_context.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -34,14 +37,29 @@ namespace {
 // A quarter of the frame's size down to this many levels: the widest spreads a light over about a tenth of
 // a 720p picture. Half size would add a level too narrow to see for twice the cost of all the others.
 constexpr int kBloomLevels = 5;
+constexpr int kGroupSize = 8;  // the kernels' thread groups are 8 x 8
 
-Material* bloomMaterial() {
-    return engineMaterial("Hidden/Bloom", "frames have no bloom");
+// The kernels as this context found them, looked up (and their absence logged) once.
+struct BloomKernels {
+    bool lookedUp = false;
+    ComputeShader* kernels = nullptr;
+};
+
+ComputeShader* bloomKernels() {
+    BloomKernels& found = RenderContext::current().local<BloomKernels>();
+    if (!found.lookedUp) {
+        found.lookedUp = true;
+        found.kernels = ComputeShader::find("Hidden/Bloom");
+        if (!found.kernels) Log::error("Missing compute shader Hidden/Bloom: frames have no bloom");
+    }
+    return found.kernels;
 }
 
 RenderTexture* bloomTarget(int width, int height) {
-    RenderTexture* t =
-        RenderTexture::getTemporary(std::max(1, width), std::max(1, height), 0, TextureFormat::RGBA16F);
+    RenderTextureDescriptor desc{std::max(1, width), std::max(1, height), 1, TextureDimension::Tex2D,
+                                 TextureFormat::RGBA16F};
+    desc.enableRandomWrite = true;
+    RenderTexture* t = RenderTexture::getTemporary(desc);
     if (t) {
         t->setName("Bloom level");
         t->setFilterMode(FilterMode::Bilinear);
@@ -53,11 +71,16 @@ RenderTexture* bloomTarget(int width, int height) {
 }  // namespace
 
 RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) {
-    Material* material = bloomMaterial();
-    if (!material || settings.intensity <= 0.0f) return nullptr;
-    material->setFloat("_BloomThreshold", settings.threshold);
-    material->setFloat("_BloomKnee", settings.knee);
-    material->setFloat("_BloomScatter", settings.scatter);
+    ComputeShader* kernels = bloomKernels();
+    if (!kernels || settings.intensity <= 0.0f) return nullptr;
+    static const int kSource = propertyId("_Source"), kLevel = propertyId("_Level"),
+                     kTarget = propertyId("_Target");
+    const int prefilter = kernels->findKernel("Prefilter"), downsample = kernels->findKernel("Downsample"),
+              upsample = kernels->findKernel("Upsample");
+    if (prefilter < 0 || downsample < 0 || upsample < 0) return nullptr;
+    kernels->setFloat("_BloomThreshold", settings.threshold);
+    kernels->setFloat("_BloomKnee", settings.knee);
+    kernels->setFloat("_BloomScatter", settings.scatter);
 
     std::vector<RenderTexture*> lent;
     auto lend = [&](int width, int height) {
@@ -70,6 +93,12 @@ RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) 
             if (t != kept) RenderTexture::releaseTemporary(t);
         return kept;
     };
+    auto run = [&](int kernel, Texture* source, RenderTexture* target) {
+        kernels->setTexture(kernel, kSource, source);
+        kernels->setTexture(kernel, kTarget, target);
+        kernels->dispatch(kernel, (target->width() + kGroupSize - 1) / kGroupSize,
+                          (target->height() + kGroupSize - 1) / kGroupSize, 1);
+    };
 
     std::vector<RenderTexture*> down;
     for (int w = frame.width() / 4, h = frame.height() / 4;
@@ -80,20 +109,18 @@ RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) 
     }
     if (down.empty()) return nullptr;
 
-    blit(&frame, down[0], material, material->findPass("Prefilter"));
-    for (std::size_t i = 1; i < down.size(); ++i)
-        blit(down[i - 1], down[i], material, material->findPass("Downsample"));
+    run(prefilter, &frame, down[0]);
+    for (std::size_t i = 1; i < down.size(); ++i) run(downsample, down[i - 1], down[i]);
 
     // Gathered from the smallest level up, each level blended over the wider spread below it.
     RenderTexture* wide = down.back();
     for (std::size_t i = down.size() - 1; i-- > 0;) {
         RenderTexture* gathered = lend(down[i]->width(), down[i]->height());
         if (!gathered) return keepOnly(nullptr);
-        material->setTexture("_BloomLevel", down[i]);
-        blit(wide, gathered, material, material->findPass("Upsample"));
+        kernels->setTexture(upsample, kLevel, down[i]);
+        run(upsample, wide, gathered);
         wide = gathered;
     }
-    material->properties().remove(propertyId("_BloomLevel"));
     return keepOnly(wide);
 }
 

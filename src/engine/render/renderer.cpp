@@ -1,10 +1,14 @@
 #include "engine/render/renderer.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/ports.h"
 #include "engine/render/camera.h"
 #include "engine/render/frame_state.h"
+#include "engine/render/pipeline.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/profiler.h"
 #include "engine/render/render_quality.h"
@@ -68,11 +72,15 @@ void Renderer::renderFrame() {
     profiler.beginFrame();
     if (qualitySettings().renderScale != m_frameScale) makeFrame();
     collectTemporaries();
-    bindTarget(m_frame.get());
-    device().clear(true, Color(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f);
+    std::vector<Camera*> cameras;
     for (Camera* camera : Camera::allCameras())
-        if (camera && !camera->isDestroyed() && camera->isActiveAndEnabled())
-            renderCamera(*camera, nullptr, {});
+        if (camera && !camera->isDestroyed() && camera->isActiveAndEnabled()) cameras.push_back(camera);
+    // A camera that clears hands the frame an image with every pixel drawn, so when the first camera to
+    // draw into the frame is one, clearing the frame first would be undone unseen.
+    const auto first =
+        std::find_if(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->targetTexture(); });
+    if (first == cameras.end() || !clearsWholeImage(**first)) clearFrame();
+    for (Camera* camera : cameras) renderCamera(*camera, nullptr, {});
     encodeAndPresent(PostProcessing::current());
     profiler.endFrame();
 }
@@ -80,9 +88,13 @@ void Renderer::renderFrame() {
 void Renderer::renderEmptyFrame() {
     const RenderContext::Running running(m_context);
     collectTemporaries();
+    clearFrame();
+    encodeAndPresent(nullptr);
+}
+
+void Renderer::clearFrame() {
     bindTarget(m_frame.get());
     device().clear(true, Color(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f);
-    encodeAndPresent(nullptr);
 }
 
 void Renderer::encodeAndPresent(const PostProcessing* post) {

@@ -62,6 +62,7 @@ public:
 
 private:
     void encodeAndPresent(const PostProcessing* post);
+    void clearFrame();
     void makeFrame();
 
     RenderContext m_context;  // first: goes last, after everything below gave its handles back

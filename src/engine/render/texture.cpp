@@ -1,6 +1,7 @@
 #include "engine/render/texture.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/render/frame_state.h"
@@ -230,6 +231,13 @@ render::TextureHandle RenderTexture::depthHandle() {
 
 render::BoundTexture RenderTexture::bind() {
     return {colorHandle(), m_sampler, m_desc.dimension, m_desc.format};
+}
+
+bool RenderTexture::exchangeImages(RenderTexture& other) {
+    if (other.m_rtDesc != m_rtDesc || !create() || !other.create()) return false;
+    std::swap(m_gpu, other.m_gpu);
+    std::swap(m_depth, other.m_depth);
+    return true;
 }
 
 std::vector<Color> RenderTexture::readPixels(int mip) {

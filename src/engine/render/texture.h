@@ -131,6 +131,11 @@ public:
     // The whole level read back: 4 floats per texel, rows from the bottom, slices one after another.
     std::vector<Color> readPixels(int mip = 0);
 
+    // Trades GPU images with a texture of the same descriptor (false, nothing traded, for any other): each
+    // then holds what the other held, which moves a whole image for nothing where a copy would touch every
+    // texel. Filtering and wrapping stay with each texture.
+    bool exchangeImages(RenderTexture& other);
+
     static RenderTexture* getTemporary(const RenderTextureDescriptor& desc);
     static RenderTexture* getTemporary(int width, int height, int depthBufferBits = 0,
                                        TextureFormat format = TextureFormat::RGBA8, bool sRGB = false);
