@@ -17,12 +17,16 @@
 #include "CS/MainOne/key.h"
 #include "CS/MainOneManager.h"
 #include "engine/anim/animator.h"
+#include "engine/app/game_controls.h"
 #include "engine/core/class_info.h"
 #include "engine/core/math.h"
 #include "engine/core/services.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/player_controller.h"
+#include "engine/ui/clipboard.h"
+#include "engine/ui/ui_layout.h"
 #include "flow_run.h"
+#include "support/case_name.h"
 #include "support/log_lines.h"
 
 namespace {
@@ -307,6 +311,97 @@ TEST_F(LevelTwo, TheGroundLiesAboveTheFallHeight) {
                           (box->center.y + box->size.y / 2) * object.transform().lossyScale().y;
         EXPECT_NEAR(top, feet, 1e-5f) << ground;
     }
+}
+
+// Where there is no Chinese input method a player copies the riddle's answer from anywhere and pastes it:
+// a click on the answer field, Ctrl+V, a click on the submit button, each through the game's controls as
+// the window hands them over. What comes along with a copied word (its line end, the spaces around it)
+// does not make the answer wrong.
+struct CopiedText final : engine::ui::Clipboard {
+    std::string copied;
+    std::string text() const override { return copied; }
+};
+
+struct Paste {
+    const char* name;
+    const char* copied;
+    const char* pasted;
+};
+
+class RiddleControls : public LevelTwo {
+protected:
+    static constexpr int kWidth = 1280, kHeight = 720;
+
+    void SetUp() override {
+        LevelTwo::SetUp();
+        MainOneManager::FuWenSL = 3;
+        placeAt("RiddleChest");
+        run.frames(1);
+        ASSERT_TRUE(run.object("Canvas/RiddlePanel").activeSelf());
+        controls.setClipboard(&clipboard);
+    }
+    void frame() {
+        run.host.queueInput([this] { controls.apply(run.host, kWidth, kHeight); });
+        run.frames(1);
+    }
+    void click(const std::string& path) {
+        const auto layout = engine::ui::UiLayout::of(run.scene(), kWidth, kHeight);
+        for (const engine::ui::UiElement& e : layout.elements())
+            if (e.object->path() == path) {
+                const engine::Vector2 centre = (e.rect.min + e.rect.max) * 0.5f;
+                controls.pointerDown(0, centre);
+                controls.pointerUp(0, centre);
+                frame();
+                return;
+            }
+        ADD_FAILURE() << path << " is not laid out";
+    }
+    void pressCtrlV() {
+        controls.key(engine::ui::UiKey::Paste);
+        frame();
+    }
+    engine::InputField& answer() { return run.component<engine::InputField>("Canvas/RiddlePanel/Answer"); }
+
+    CopiedText clipboard;
+    engine::GameControls controls;
+};
+
+class RiddlePaste : public RiddleControls, public ::testing::WithParamInterface<Paste> {};
+
+TEST_P(RiddlePaste, TheAnswerPastedWithCtrlVOpensTheChest) {
+    clipboard.copied = GetParam().copied;
+    const float gathered = MainManager::levelLSP;
+    click("Canvas/RiddlePanel/Answer");
+    pressCtrlV();
+    EXPECT_EQ(answer().text, GetParam().pasted);
+    click("Canvas/RiddlePanel/Submit");
+    run.frames(5);
+    EXPECT_TRUE(run.logged("答案正确"));
+    EXPECT_EQ(MainManager::levelLSP, gathered + 2.0f);
+    EXPECT_EQ(triggers(run.component<engine::Animator>("RiddleChest/Lid"), "open"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copied, RiddlePaste,
+                         ::testing::Values(Paste{"the word", "雪", "雪"},
+                                           Paste{"with its line end", "雪\n", "雪"},
+                                           Paste{"with spaces around", " 雪\t ", "雪"},
+                                           Paste{"with ideographic spaces", "\u3000雪\u3000", "雪"}),
+                         [](const auto& info) { return testnames::caseName(info.param.name); });
+
+TEST_F(RiddleControls, CtrlVTypesOnlyIntoAChosenFieldAndOnlyWhatWasCopied) {
+    clipboard.copied = "雪";
+    pressCtrlV();  // the field was never clicked
+    EXPECT_EQ(answer().text, "");
+
+    clipboard.copied = "";
+    click("Canvas/RiddlePanel/Answer");
+    pressCtrlV();
+    EXPECT_EQ(answer().text, "");
+    EXPECT_EQ(controls.ui().focused(), &answer()) << "still typing into the field";
+    clipboard.copied = "雪";
+    pressCtrlV();
+    pressCtrlV();
+    EXPECT_EQ(answer().text, "雪雪") << "each press pastes once";
 }
 
 }  // namespace

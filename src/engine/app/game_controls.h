@@ -45,6 +45,9 @@ public:
     // Runs in the input stage.
     void apply(Host& host, int width, int height);
 
+    // Where Ctrl+V's text comes from (the key arrives as ui::UiKey::Paste); it must outlive these controls.
+    void setClipboard(const ui::Clipboard* clipboard) { m_ui.setClipboard(clipboard); }
+
     const ui::UiInput& ui() const { return m_ui; }
     const ui::TouchControls& touch() const { return m_touch; }
 

@@ -11,6 +11,7 @@ namespace engine {
 
 PlayInput::PlayInput(SDL_Window* window) : m_window(window) {
     SDL_StopTextInput();  // SDL starts with it on
+    m_controls.setClipboard(&m_clipboard);
 }
 
 void PlayInput::handle(const SDL_Event& e, int drawableWidth, int drawableHeight) {
@@ -78,11 +79,7 @@ void PlayInput::handle(const SDL_Event& e, int drawableWidth, int drawableHeight
                     m_controls.key(ui::UiKey::Enter);
                     break;
                 case SDLK_v:
-                    if ((e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
-                        char* pasted = SDL_GetClipboardText();
-                        if (pasted) m_controls.text(pasted);
-                        SDL_free(pasted);
-                    }
+                    if (e.key.keysym.mod & KMOD_CTRL) m_controls.key(ui::UiKey::Paste);
                     break;
                 default:
                     break;

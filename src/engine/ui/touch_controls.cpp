@@ -20,7 +20,9 @@ TouchControls::Layout TouchControls::layout(int width, int height) {
     l.jumpRadius = 72.0f * s;
     l.jumpCenter = {width - 170.0f * s, height - 160.0f * s};
     l.lookLeft = width * 0.5f;
-    l.lookCenter = {width * 0.75f, height * 0.5f};
+    // Above the action buttons' slot (its top 310 reference pixels up from the bottom), near the middle of
+    // the frame's height.
+    l.lookCenter = {l.jumpCenter.x, height - 400.0f * s};
     l.lookHintReach = 60.0f * s;
     return l;
 }

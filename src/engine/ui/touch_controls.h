@@ -1,7 +1,9 @@
 #pragma once
 // TouchControls: the on-screen controls of a phone game, usable by touch or mouse: a joystick bottom-left
 // that walks, a jump button bottom-right and a look area on the right half of the screen that turns the
-// view as a pointer drags across it. Shown where the app says there is a player. Pointers reach them only
+// view as a pointer drags across it. The look area's arrows stand on the jump button's axis, above the slot
+// a level keeps for its action buttons: the right thumb's controls make one column, as the stick is the
+// left thumb's. Shown where the app says there is a player. Pointers reach them only
 // when the UI did not take them (UiInput), so a touch on a button never walks, jumps or turns.
 //
 // Positions are frame pixels, y down; sizes follow the UI's canvas scale.
@@ -21,9 +23,9 @@ public:
         float stickRing = 0.0f;   // the ring drawn around the stick
         Vector2 jumpCenter{0.0f};
         float jumpRadius = 0.0f;
-        float lookLeft = 0.0f;  // the look area: x from here to the right edge
-        Vector2 lookCenter{0.0f};
-        float lookHintReach = 0.0f;  // the tips of the look area's four arrows, this far from its centre
+        float lookLeft = 0.0f;       // the look area: x from here to the right edge
+        Vector2 lookCenter{0.0f};    // where the look area's four arrows are drawn
+        float lookHintReach = 0.0f;  // the arrows' tips, this far from lookCenter
         float scale = 1.0f;          // frame pixels per reference pixel
     };
     static Layout layout(int width, int height);

@@ -8,6 +8,27 @@
 
 namespace engine::ui {
 
+namespace {
+
+// What a copied word brings along from where it was copied: its line end, the spaces or tabs around it, a
+// web page's no-break space, a Chinese text's full-width space.
+bool isSpace(char32_t c) {
+    return c == U' ' || (c >= U'\t' && c <= U'\r') || c == U'\u00A0' || c == U'\u3000';
+}
+
+std::string_view withoutSurroundingSpace(std::string_view text) {
+    std::size_t first = text.size(), end = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        if (isSpace(decodeUtf8(text, pos))) continue;
+        first = std::min(first, start);
+        end = pos;
+    }
+    return first < end ? text.substr(first, end - first) : std::string_view();
+}
+
+}  // namespace
+
 const UiElement* UiInput::elementOf(const UiLayout& layout, const GameObject* object) {
     for (const UiElement& e : layout.elements())
         if (e.object == object) return &e;
@@ -107,6 +128,12 @@ bool UiInput::key(UiKey key) {
         case UiKey::Enter:
         case UiKey::Escape:
             unfocus();
+            break;
+        case UiKey::Paste:
+            if (m_clipboard) {
+                const std::string copied = m_clipboard->text();
+                text(withoutSurroundingSpace(copied));
+            }
             break;
     }
     return true;

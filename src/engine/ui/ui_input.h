@@ -3,8 +3,8 @@
 // down on a widget or a visible panel belongs to the UI until it goes up, so the same touch never also
 // walks or turns the player. Buttons click when the pointer goes up over the button it went down on;
 // sliders follow the pointer from the moment it goes down; an input field takes the focus on a click and
-// then receives typed text (input-method results arrive as text too) until Enter, Escape or a click
-// elsewhere.
+// then receives typed text (input-method results arrive as text too) and pasted text until Enter, Escape or
+// a click elsewhere.
 //
 // Pointer positions are frame pixels, y down, measured against the layout the caller passes: the one the
 // last drawn frame showed.
@@ -14,6 +14,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/ui/clipboard.h"
 #include "engine/ui/ui_layout.h"
 
 namespace engine {
@@ -25,7 +26,7 @@ class Slider;
 
 namespace engine::ui {
 
-enum class UiKey { Backspace, Enter, Escape };
+enum class UiKey { Backspace, Enter, Escape, Paste };
 
 class UiInput {
 public:
@@ -44,8 +45,11 @@ public:
 
     // Typed text for the focused field; control characters are dropped, the field's limit is kept.
     void text(std::string_view utf8);
-    // True when the key was used (a field had the focus).
+    // True when the key was used (a field had the focus). Paste types the clipboard's text as `text` does,
+    // without the spaces and line ends around it.
     bool key(UiKey key);
+    // Where Paste takes its text from; none pastes nothing. The clipboard must outlive this input.
+    void setClipboard(const Clipboard* clipboard) { m_clipboard = clipboard; }
     // The input method's text still being composed, shown in the focused field until it is committed.
     void setComposition(std::string composition) { m_composition = std::move(composition); }
     const std::string& composition() const { return m_composition; }
@@ -76,6 +80,7 @@ private:
 
     std::map<int, Capture> m_pointers;
     Ref<InputField> m_focused;
+    const Clipboard* m_clipboard = nullptr;
     std::string m_composition;
     Vector2 m_hover{0.0f};
     bool m_hovering = false;

@@ -318,7 +318,8 @@ void UiRenderer::drawTouchControls(ImDrawList& list, int width, int height) {
                                ImVec2(l.jumpCenter.x + a, l.jumpCenter.y + a * 0.45f)};
     list.AddPolyline(chevron, 3, imguiColour(white, 1.0f, 0.75f), 0, line * 2.0f);
 
-    // The look area is the whole right half; four faint arrows in its middle say that it can be dragged.
+    // The look area is the whole right half; four faint arrows above the jump button say that it can be
+    // dragged.
     const float alpha = m_controls && m_controls->looking() ? 0.4f : 0.16f;
     const float reach = l.lookHintReach, tip = 14.0f * l.scale;
     const Vector2 c = l.lookCenter;
