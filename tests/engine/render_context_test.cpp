@@ -269,6 +269,26 @@ TEST(RenderContexts, KeepTheirShadowMapsThroughEachOthersFrames) {
     EXPECT_EQ(render::stats().shadowMapDraws, 2) << "a map was drawn again after the other renderer's frame";
 }
 
+// A camera draws the scene it is in, lit by that scene's lights, even when another engine runs the frame
+// that asks it to render.
+TEST(RenderContexts, ACameraDrawsItsOwnScene) {
+    engine::Material material(engine::Shader::find("Standard"));
+    WatchedRenderer watched;
+    engine::Engine own;
+    buildShadowedScene(own, material);
+    engine::Engine other;
+    other.setSceneFactory([](const std::string& name) { return std::make_unique<engine::Scene>(name); });
+    ASSERT_TRUE(other.loadSceneNow("Empty"));
+    engine::Camera* camera = own.scene().findFirstObjectOfType<engine::Camera>();
+    ASSERT_NE(camera, nullptr);
+
+    const engine::Engine::Running running(other);
+    render::stats() = {};
+    camera->render();
+    EXPECT_EQ(render::stats().shadowMaps, 1) << "its scene's sun";
+    EXPECT_GE(render::stats().draws, 2) << "its scene's ground and cube";
+}
+
 // A host whose scene is one probe tagged `tag`, rendering every frame through `watched`'s renderer.
 std::unique_ptr<engine::Host> hostWithProbe(const std::string& tag, WatchedRenderer& watched) {
     auto host = std::make_unique<engine::Host>();

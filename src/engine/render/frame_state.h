@@ -10,6 +10,7 @@
 
 namespace engine {
 class Camera;
+class Scene;
 class Mesh;
 class Material;
 class RenderTexture;
@@ -22,6 +23,10 @@ namespace engine::render {
 // one line saying what goes without it (`consequence`), when the shader is missing. Not to be kept past the
 // frame: the next frame may run in another context.
 Material* engineMaterial(const char* shaderName, const char* consequence);
+
+// The scene being drawn: the one of the camera rendering now, else the running engine's; null without
+// either.
+Scene* sceneInView();
 
 // What one camera render is working on; cameras may render inside other cameras' callbacks, so these stack.
 struct CameraFrame {

@@ -76,11 +76,6 @@ void runLightEvent(Light& light, LightEvent event) {
     }
 }
 
-Scene* activeScene() {
-    if (!Engine::exists() || !Engine::current().hasScene()) return nullptr;
-    return &Engine::current().scene();
-}
-
 // The globals a camera render writes; a nested render puts the outer camera's back when it is done.
 const std::vector<int>& cameraGlobalIds() {
     static const std::vector<int> ids = [] {
@@ -199,7 +194,7 @@ void cullClusters(Renderer& r, Mesh& mesh, const Frustum& frustum, const Vector3
 // pieces one after another.
 std::vector<Visible> cull(const Frustum& frustum, std::uint32_t mask, const Vector3& eye) {
     std::vector<Visible> out;
-    Scene* scene = activeScene();
+    Scene* scene = sceneInView();
     if (!scene) return out;
     for (Renderer* r : scene->findObjectsOfType<Renderer>()) {
         Mesh* mesh = r->meshToDraw();
@@ -515,7 +510,7 @@ void drawPointLight(CameraFrame& frame, Light& light) {
 void deferredLighting(CameraFrame& frame, float nearClip, float farClip, int width, int height,
                       std::vector<RenderTexture*>& release) {
     const ProfileScope profile(stage::kLighting);
-    Scene* scene = activeScene();
+    Scene* scene = sceneInView();
     if (!scene) return;
     const Matrix4x4 vp = frame.camera->projectionMatrix() * frame.camera->worldToCameraMatrix();
     const Frustum frustum(vp);
@@ -548,7 +543,7 @@ void deferredLighting(CameraFrame& frame, float nearClip, float farClip, int wid
 void setForwardLightGlobals() {
     PropertySheet& g = globalProperties();
     Vector4 direction(0, 1, 0, 0), color(0.0f);
-    if (Scene* scene = activeScene())
+    if (Scene* scene = sceneInView())
         for (Light* l : scene->findObjectsOfType<Light>())
             if (l->type == LightType::Directional) {
                 direction = Vector4(-glm::normalize(l->transform().forward()), 0.0f);
@@ -744,6 +739,12 @@ Camera* currentCamera() {
 }
 bool clearsWholeImage(const Camera& camera) {
     return camera.clearFlags == CameraClearFlags::SolidColor || camera.clearFlags == CameraClearFlags::Skybox;
+}
+Scene* sceneInView() {
+    // A camera draws the scene it is in, whichever engine runs the frame that asked it to.
+    if (Camera* camera = currentCamera()) return &camera->gameObject().scene();
+    if (!Engine::exists() || !Engine::current().hasScene()) return nullptr;
+    return &Engine::current().scene();
 }
 RenderStats& stats() {
     return s_stats;

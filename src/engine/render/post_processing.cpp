@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/render/compute.h"
 #include "engine/render/frame_state.h"
 #include "engine/render/material.h"
@@ -22,8 +22,8 @@ void PostProcessing::describe(Describe<PostProcessing>& d) {
 }
 
 PostProcessing* PostProcessing::current() {
-    if (!Engine::exists() || !Engine::current().hasScene()) return nullptr;
-    return Engine::current().scene().findFirstObjectOfType<PostProcessing>();
+    Scene* scene = render::sceneInView();
+    return scene ? scene->findFirstObjectOfType<PostProcessing>() : nullptr;
 }
 
 BloomSettings PostProcessing::bloom() const {

@@ -1,8 +1,8 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/physical_bounds.h"
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/render/assets.h"
 #include "engine/render/color.h"
 #include "engine/render/frame_state.h"
@@ -18,13 +18,14 @@ void RenderSettings::describe(Describe<RenderSettings>& d) {
 }
 
 RenderSettings* RenderSettings::current() {
-    if (!Engine::exists() || !Engine::current().hasScene()) return nullptr;
-    return Engine::current().scene().findFirstObjectOfType<RenderSettings>();
+    Scene* scene = render::sceneInView();
+    return scene ? scene->findFirstObjectOfType<RenderSettings>() : nullptr;
 }
 
 Material* RenderSettings::skybox() {
-    if (!Engine::exists() || !Engine::current().hasScene()) return nullptr;
-    std::string name = Engine::current().scene().skyMaterial();
+    Scene* scene = render::sceneInView();
+    if (!scene) return nullptr;
+    std::string name = scene->skyMaterial();
     if (name.empty())
         if (const RenderSettings* settings = current()) name = settings->skyMaterial;
     if (name.empty()) {
