@@ -131,9 +131,10 @@ void copyVolume(FogBench& b) {
 }
 
 void BM_FogInject(benchmark::State& state) {
-    // The fog's own dispatch: 160 x 90 x 128 cells in groups of 16 x 2 x 16.
+    // The fog's own dispatches: the light at half resolution, then 160 x 90 x 128 cells in groups of
+    // 16 x 2 x 16.
     besideFloor(
-        state, [](FogBench& b) { b.fog->m_InjectLightingAndDensity->dispatch(0, 10, 45, 8); }, copyVolume);
+        state, [](FogBench& b) { b.fog->DispatchInject(); }, copyVolume);
 }
 void BM_FogScatter(benchmark::State& state) {
     // One thread per column of cells in groups of 32 x 2.

@@ -3,7 +3,7 @@
 // image is the volume's own size (160 x 90), so that every pixel centre is the centre of a column of cells,
 // and the geometry of the cells as the inject kernel lays them out, for values derived by hand.
 //
-// Tolerances: both volumes and the camera's image hold 16-bit floats (about 5e-4 relative), so light and
+// Tolerances: the volumes and the camera's image hold 16-bit floats (about 5e-4 relative), so light and
 // transmittance of order 1 are checked to 3e-3 absolute.
 #include <cmath>
 
@@ -17,6 +17,8 @@ namespace fog_test {
 
 inline constexpr float kTolerance = 3e-3f;
 inline constexpr int kDepth = 128;
+// The light volume the inject kernel filters its light from: half the volume on each axis.
+inline constexpr int kLightWidth = 80, kLightHeight = 45, kLightDepth = 64;
 // Extinction per world unit of one unit of fog amount at the default density: the kernel's _Density,
 // (far - near) x 0.01 x 0.128, over 1/128 of the depth range (far - near).
 inline constexpr float kExtinctionPerAmount = 0.16384f;
@@ -64,9 +66,11 @@ protected:
 
     // The world point at view depth `depth` on the ray through the centre of pixel (or cell column) px, py.
     static engine::Vector3 rayAtDepth(const VolumetricFog& fog, int px, int py, float depth) {
+        return viewportAtDepth(fog, (px + 0.5f) / kWidth, (py + 0.5f) / kHeight, depth);
+    }
+    static engine::Vector3 viewportAtDepth(const VolumetricFog& fog, float u, float v, float depth) {
         engine::Camera& camera = *const_cast<VolumetricFog&>(fog).cam();
-        const engine::Vector3 viewport((px + 0.5f) / kWidth, (py + 0.5f) / kHeight, depth);
-        return camera.viewportToWorldPoint(viewport);
+        return camera.viewportToWorldPoint(engine::Vector3(u, v, depth));
     }
 
     // t(w) of the inject kernel: view depth over the far distance at slice coordinate w.
@@ -77,6 +81,13 @@ protected:
         const float far = const_cast<VolumetricFog&>(fog).farClip(), n = fog.nearClip() / far;
         const float t = 0.5f * (sliceDepth(z / float(kDepth), n) + sliceDepth((z + 1) / float(kDepth), n));
         return rayAtDepth(fog, x, y, far * t);
+    }
+    // The centre of cell (i, j, k) of the light volume, where its light is evaluated: the middle of its
+    // column and of its slice coordinate.
+    static engine::Vector3 lightCellCentre(const VolumetricFog& fog, int i, int j, int k) {
+        const float far = const_cast<VolumetricFog&>(fog).farClip(), n = fog.nearClip() / far;
+        return viewportAtDepth(fog, (i + 0.5f) / kLightWidth, (j + 0.5f) / kLightHeight,
+                               far * sliceDepth((k + 0.5f) / kLightDepth, n));
     }
     static float cellLength(const VolumetricFog& fog, int x, int y, int z) {
         const float far = const_cast<VolumetricFog&>(fog).farClip(), n = fog.nearClip() / far;
@@ -102,14 +113,22 @@ protected:
         return pixels[static_cast<std::size_t>(y) * kWidth + x];
     }
 
-    std::vector<engine::Color> readVolume(const char* kernelName, engine::ComputeShader& cs) {
-        auto* volume = dynamic_cast<engine::RenderTexture*>(cs.kernelValues(0).getTexture(id(kernelName)));
+    std::vector<engine::Color> readVolume(const char* kernelName, engine::ComputeShader& cs, int kernel = 0) {
+        auto* volume =
+            dynamic_cast<engine::RenderTexture*>(cs.kernelValues(kernel).getTexture(id(kernelName)));
         EXPECT_NE(volume, nullptr);
         return volume ? volume->readPixels() : std::vector<engine::Color>{};
     }
     std::vector<engine::Color> injected() { return readVolume("_VolumeInject", *m_inject); }
+    // The light volume, as the light kernel wrote it.
+    std::vector<engine::Color> lit() {
+        return readVolume("_VolumeLight", *m_inject, VolumetricFog::kLightKernel);
+    }
     static const engine::Color& cell(const std::vector<engine::Color>& v, int x, int y, int z) {
         return v[(static_cast<std::size_t>(z) * kHeight + y) * kWidth + x];
+    }
+    static const engine::Color& lightCell(const std::vector<engine::Color>& v, int i, int j, int k) {
+        return v[(static_cast<std::size_t>(k) * kLightHeight + j) * kLightWidth + i];
     }
 
     std::unique_ptr<engine::RenderTexture> m_target;

@@ -89,35 +89,97 @@ TEST_F(FogGpu, TransparentSurfacesTakeTheFogInFrontOfThemWhileTheKeywordIsOn) {
 }
 
 TEST_F(FogGpu, APointLightFallsOffAlongARayAndScattersByThePhaseFunction) {
-    // A light on the ray of column (80, 45) at view depth 20, range 6: every cell of the column gets
+    // A light on the ray of the light volume's column (40, 22) at view depth 20, range 6: every light cell of
+    // the column gets
     //   colour x (1 - d^2 / 6^2)^2 x HG(cos) with HG(c) = (1 - g^2) / (1 + g^2 - 2 g c)^1.5,
     // c between the light's travel and the way to the camera: 1 in front of the light, -1 behind it.
     VolumetricFog& fog = addFogCamera(100.0f);
     fog.m_Anisotropy = 0.5f;
     addRegistries();
-    const engine::Vector3 lightPos = rayAtDepth(fog, 80, 45, 20.0f);
+    const int column = 40, row = 22;
+    const engine::Vector3 lightPos =
+        viewportAtDepth(fog, (column + 0.5f) / kLightWidth, (row + 0.5f) / kLightHeight, 20.0f);
     addPointFogLight("Lamp", lightPos, 6.0f, {0.5f, 0.25f, 1.0f, 1.0f}, 2.0f);
     frame();
-    const std::vector<engine::Color> inject = readVolume("_VolumeInject", *m_inject);
-    ASSERT_FALSE(inject.empty());
-    const float far = 100.0f, n = 0.1f / far, g = 0.5f;
-    int lit = 0;
-    for (int z = 0; z < kDepth; ++z) {
-        const float t = 0.5f * (sliceDepth(z / float(kDepth), n) + sliceDepth((z + 1) / float(kDepth), n));
-        const engine::Vector3 pos = rayAtDepth(fog, 80, 45, far * t);
+    const std::vector<engine::Color> light = lit();
+    ASSERT_EQ(light.size(), static_cast<std::size_t>(kLightWidth) * kLightHeight * kLightDepth);
+    const float g = 0.5f;
+    int litCells = 0;
+    for (int k = 0; k < kLightDepth; ++k) {
+        const engine::Vector3 pos = lightCellCentre(fog, column, row, k);
         const engine::Vector3 d = pos - lightPos;
         const float x = std::min(glm::dot(d, d) / 36.0f, 1.0f);
         const float falloff = (1.0f - x) * (1.0f - x);
         const float c = glm::dot(glm::normalize(d), glm::normalize(-pos));
         const float phase = (1.0f - g * g) / std::pow(1.0f + g * g - 2.0f * g * c, 1.5f);
         const engine::Vector3 expected = engine::Vector3(1.0f, 0.5f, 2.0f) * falloff * phase;
-        const engine::Color& got = cell(inject, 80, 45, z);
+        const engine::Color& got = lightCell(light, column, row, k);
         for (int ch = 0; ch < 3; ++ch)
             EXPECT_NEAR(got[ch], expected[ch], kTolerance + 2e-3f * expected[ch])
-                << "slice " << z << " at " << far * t;
-        lit += falloff > 0.0f;
+                << "light slice " << k << " at " << pos.z;
+        litCells += falloff > 0.0f;
     }
-    EXPECT_GT(lit, 10);  // the range spans many slices
+    EXPECT_GT(litCells, 5);  // the range spans several light slices
+}
+
+TEST_F(FogGpu, EveryCellTakesItsLightFilteredFromTheEightLightCellsAroundIt) {
+    // The light volume has half the cells on each axis, so a cell's centre sits a quarter of a light cell
+    // from the nearest light-cell centre on each axis: in light-cell units at (x + 0.5) / 2 - 0.5, between
+    // light cells floor of that and the next, weighted 3/4 and 1/4 (the edge cells clamp to the volume).
+    // Around a point light of range 3 the light varies fast, so any other sampling shows.
+    VolumetricFog& fog = addFogCamera(40.0f);
+    fog.m_Anisotropy = 0.6f;
+    fog.m_ConstantFog = 0.2f;
+    addRegistries();
+    const engine::Vector3 lamp = rayAtDepth(fog, 80, 45, 6.0f);
+    addPointFogLight("Lamp", lamp, 3.0f, {1.0f, 0.5f, 0.25f, 1.0f}, 2.0f);
+    frame();
+    const std::vector<engine::Color> light = lit(), inject = injected();
+    ASSERT_FALSE(light.empty());
+    ASSERT_FALSE(inject.empty());
+    struct Tap {
+        int at[2];
+        float weight[2];
+    };
+    auto taps = [](int x, int lightCells) {
+        const float c = (x + 0.5f) / 2.0f - 0.5f, base = std::floor(c), f = c - base;
+        const int lo = static_cast<int>(base);
+        return Tap{{std::clamp(lo, 0, lightCells - 1), std::clamp(lo + 1, 0, lightCells - 1)}, {1 - f, f}};
+    };
+    int litCells = 0, wrong = 0;
+    float brightest = 0;
+    engine::Vector3 brightestAt(0.0f);
+    for (int z = 0; z < kDepth; ++z)
+        for (int y = 0; y < kHeight; y += 3)
+            for (int x = 0; x < kWidth; ++x) {
+                const Tap tx = taps(x, kLightWidth), ty = taps(y, kLightHeight), tz = taps(z, kLightDepth);
+                engine::Vector3 expected(0.0f);
+                for (int i = 0; i < 8; ++i) {
+                    const float w = tx.weight[i % 2] * ty.weight[(i / 2) % 2] * tz.weight[i / 4];
+                    const engine::Color& c = lightCell(light, tx.at[i % 2], ty.at[(i / 2) % 2], tz.at[i / 4]);
+                    expected += engine::Vector3(c.r, c.g, c.b) * w;
+                }
+                const engine::Color& got = cell(inject, x, y, z);
+                for (int ch = 0; ch < 3; ++ch)
+                    if (std::abs(got[ch] - expected[ch]) > kTolerance + 3e-3f * expected[ch] && ++wrong <= 5)
+                        ADD_FAILURE() << "cell " << x << "," << y << "," << z << " channel " << ch << ": "
+                                      << got[ch] << " instead of " << expected[ch];
+                litCells += got.r > 0.0f;
+                if (got.r > brightest) {
+                    brightest = got.r;
+                    brightestAt = cellCentre(fog, x, y, z);
+                }
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(litCells, 1000);
+    // The light stays where it shines: the brightest cell is within a light slice and a half of the lamp (at
+    // 6 a light slice is about 0.5 deep, and forward scattering puts the brightest just in front of it).
+    EXPECT_LT(glm::length(brightestAt - lamp), 0.75f);
+    // Each cell keeps its own extinction: uniform fog gives every cell of a slice the same optical depth
+    // per unit of ray length, light or not.
+    const float perLength = cell(inject, 80, 45, 20).a / cellLength(fog, 80, 45, 20);
+    EXPECT_NEAR(cell(inject, 3, 3, 20).a / cellLength(fog, 3, 3, 20), perLength, 2e-3f * perLength);
+    EXPECT_NEAR(perLength, 0.2f * kExtinctionPerAmount, 2e-3f * perLength);
 }
 
 TEST_F(FogGpu, ABoxBlocksTheSunsInScatterBelowIt) {

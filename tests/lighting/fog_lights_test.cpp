@@ -1,5 +1,6 @@
 // The light that area and tube lights scatter into the fog, on llvmpipe, against values derived by hand:
-// every inject cell holds the light arriving at its centre (isotropic scattering scales it by 1).
+// every cell of the light volume holds the light arriving at its centre (isotropic scattering scales it by
+// 1), which the inject kernel filters for its own cells.
 #include <algorithm>
 #include <cmath>
 #include <ostream>
@@ -64,15 +65,15 @@ TEST_P(FogAreaLightVolume, FallsOffFromItsRectangleAndEndsAtItsFarFaceOnlyWhenBo
     AreaLight& area = addArea(rectangle, {0, 0, 0}, {width, height, depth}, c.angle);
     area.gameObject().addComponent<FogLight>().m_Bounded = c.bounded;
     frame();
-    const std::vector<engine::Color> inject = injected();
-    ASSERT_FALSE(inject.empty());
+    const std::vector<engine::Color> light = lit();
+    ASSERT_FALSE(light.empty());
 
     const float n = c.angle > 0 ? (height * 0.5f) / std::tan(c.angle * 0.5f * kPi / 180.0f) : 0.0f;
     int lit = 0, beyond = 0, wrong = 0;
-    for (int z = 0; z < kDepth; ++z)
-        for (int y = 20; y < 70; y += 2)
-            for (int x = 40; x < 120; x += 2) {
-                const engine::Vector3 local = cellCentre(fog, x, y, z) - rectangle;
+    for (int z = 0; z < kLightDepth; ++z)
+        for (int y = 10; y < 35; ++y)
+            for (int x = 20; x < 60; ++x) {
+                const engine::Vector3 local = lightCellCentre(fog, x, y, z) - rectangle;
                 const float spread = c.angle > 0 ? (local.z + n) / n : 1.0f;
                 const float u = std::abs(local.x) / (0.5f * width * spread);
                 const float v = std::abs(local.y) / (0.5f * height * spread);
@@ -82,7 +83,7 @@ TEST_P(FogAreaLightVolume, FallsOffFromItsRectangleAndEndsAtItsFarFaceOnlyWhenBo
                     continue;
                 const bool inside = u < 1 && v < 1 && local.z > 0 && (!c.bounded || local.z < depth);
                 const float expected = inside ? falloff(width * height, local.z) : 0.0f;
-                const engine::Color& got = cell(inject, x, y, z);
+                const engine::Color& got = lightCell(light, x, y, z);
                 for (int ch = 0; ch < 3; ++ch)
                     if (std::abs(got[ch] - kColour[ch] * expected) >
                             kTolerance + 2e-3f * kColour[ch] * expected &&
@@ -123,18 +124,18 @@ TEST_F(FogAreaLight, ABoxShadowsTheFogBelowItAndNotAboveOrBesideIt) {
     fl.m_ESMExponent = 80;
     addSolid("Slab", engine::PrimitiveType::Cube, {-1.5f, 4, 20}, {3, 0.2f, 8});
     frame();
-    const std::vector<engine::Color> inject = injected();
-    ASSERT_FALSE(inject.empty());
+    const std::vector<engine::Color> light = lit();
+    ASSERT_FALSE(light.empty());
 
     int shadowed = 0, above = 0, beside = 0;
-    for (int z = 0; z < kDepth; ++z)
-        for (int y = 0; y < kHeight; y += 2)
-            for (int x = 0; x < kWidth; x += 2) {
-                const engine::Vector3 p = cellCentre(fog, x, y, z);
+    for (int z = 0; z < kLightDepth; ++z)
+        for (int y = 0; y < kLightHeight; ++y)
+            for (int x = 0; x < kLightWidth; ++x) {
+                const engine::Vector3 p = lightCellCentre(fog, x, y, z);
                 // Inside the light's volume, away from its sides and from the slab's edge.
                 if (std::abs(p.x) > 2.7f || std::abs(p.z - 20) > 2.7f || p.y < 0.3f || p.y > 7.7f) continue;
                 const float lit = kColour.r * falloff(side * side, top - p.y);
-                const float got = cell(inject, x, y, z).r;
+                const float got = lightCell(light, x, y, z).r;
                 if (p.x < -0.5f && p.y < 3.0f) {
                     EXPECT_LT(got, 1e-3f * lit + 1e-4f)
                         << "under the slab at " << p.x << "," << p.y << "," << p.z;
@@ -190,8 +191,8 @@ TEST_P(FogTubeFalloff, TheFogGetsTheSegmentsMeanInverseSquareWithinTheSurfacesWi
     addRegistries();
     TubeLight& tube = addTube(rayAtDepth(fog, 80, 45, 6.0f), c.euler, c.length, c.radius, c.range);
     frame();
-    const std::vector<engine::Color> inject = injected();
-    ASSERT_FALSE(inject.empty());
+    const std::vector<engine::Color> light = lit();
+    ASSERT_FALSE(light.empty());
     const glm::dvec3 centre(tube.transform().position()), axis(tube.transform().up());
     auto expected = [&](const engine::Vector3& p, float beyond) {
         const double x = double(beyond) * beyond / (double(c.range) * c.range);
@@ -207,16 +208,16 @@ TEST_P(FogTubeFalloff, TheFogGetsTheSegmentsMeanInverseSquareWithinTheSurfacesWi
         return float(sum / (3.0 * n) * window);
     };
     int nearby = 0, far = 0, wrong = 0;
-    for (int z = 0; z < kDepth; ++z)
-        for (int y = 0; y < kHeight; y += 2)
-            for (int x = 0; x < kWidth; x += 2) {
-                const engine::Vector3 p = cellCentre(fog, x, y, z);
+    for (int z = 0; z < kLightDepth; ++z)
+        for (int y = 0; y < kLightHeight; ++y)
+            for (int x = 0; x < kLightWidth; ++x) {
+                const engine::Vector3 p = lightCellCentre(fog, x, y, z);
                 const glm::dvec3 rel = glm::dvec3(p) - centre;
                 const double along = std::clamp(glm::dot(rel, axis), -0.5 * c.length, 0.5 * c.length);
                 const float dist = float(glm::length(rel - axis * along));
                 if (dist < 2 * c.radius) continue;  // inside the source, or nearly
                 const float e = expected(p, dist - c.radius);
-                const float got = cell(inject, x, y, z).r;
+                const float got = lightCell(light, x, y, z).r;
                 if (std::abs(got - e) > 3e-3f * e + 1e-3f && ++wrong <= 5)
                     ADD_FAILURE() << "cell " << x << "," << y << "," << z << " " << dist
                                   << " from the segment: " << got << " instead of " << e;
@@ -244,16 +245,16 @@ TEST_P(FogTubeInside, InsideTheCapsuleTheFogKeepsAboutTheValueOnItsSurface) {
     addRegistries();
     TubeLight& tube = addTube(rayAtDepth(fog, 80, 45, 6.0f), c.euler, c.length, c.radius, c.range);
     frame();
-    const std::vector<engine::Color> inject = injected();
-    ASSERT_FALSE(inject.empty());
+    const std::vector<engine::Color> light = lit();
+    ASSERT_FALSE(light.empty());
     const glm::dvec3 centre(tube.transform().position()), axis(tube.transform().up());
     const glm::dvec3 start = centre - axis * (0.5 * c.length), end = centre + axis * (0.5 * c.length);
     const double r = c.radius, widest = 2 * std::atan2(double(c.length), 2 * r);
     int inside = 0, capped = 0, wrong = 0;
-    for (int z = 0; z < kDepth; ++z)
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const engine::Vector3 p = cellCentre(fog, x, y, z);
+    for (int z = 0; z < kLightDepth; ++z)
+        for (int y = 0; y < kLightHeight; ++y)
+            for (int x = 0; x < kLightWidth; ++x) {
+                const engine::Vector3 p = lightCellCentre(fog, x, y, z);
                 const glm::dvec3 a = start - glm::dvec3(p), b = end - glm::dvec3(p);
                 const double along = std::clamp(glm::dot(-a, axis), 0.0, double(c.length));
                 if (glm::length(-a - axis * along) > 0.9 * r) continue;
@@ -263,7 +264,7 @@ TEST_P(FogTubeInside, InsideTheCapsuleTheFogKeepsAboutTheValueOnItsSurface) {
                 capped += angle > widest;
                 const double e = (theta > 1e-4 ? theta / std::sin(theta) : 1.0) /
                                  std::max(glm::length(a) * glm::length(b), r * r);
-                const float got = cell(inject, x, y, z).r;
+                const float got = lightCell(light, x, y, z).r;
                 if (std::abs(got - e) > 3e-3 * e + 1e-3 && ++wrong <= 5)
                     ADD_FAILURE() << "cell " << x << "," << y << "," << z << ": " << got << " instead of "
                                   << e;
@@ -299,26 +300,26 @@ TEST_P(FogTubeShadowPlane, CutsTheLightOffBeyondItAndFadesItInOverTheFeather) {
     addRegistries();
     TubeLight& tube = addTube(rayAtDepth(fog, 80, 45, 8.0f), {0, 0, 0}, 0.0f, 0.05f, 4.0f);
     frame();
-    const std::vector<engine::Color> open = injected();
+    const std::vector<engine::Color> open = lit();
     TubeLightShadowPlane& plane =
         object("Wall", {0.3f, 0, 0}, {0, 90, 0}).addComponent<TubeLightShadowPlane>();
     plane.m_Feather = c.feather;
     tube.m_ShadowPlanes[static_cast<std::size_t>(c.slot)] = engine::Ref<TubeLightShadowPlane>(&plane);
     frame();
-    const std::vector<engine::Color> cut = injected();
+    const std::vector<engine::Color> cut = lit();
     ASSERT_FALSE(open.empty());
     ASSERT_EQ(open.size(), cut.size());
 
     const float f = c.feather * 0.1f;
     int dark = 0, ramp = 0, full = 0, wrong = 0;
-    for (int z = 0; z < kDepth; ++z)
-        for (int y = 35; y < 55; ++y)
-            for (int x = 40; x < 120; ++x) {
-                const float unclipped = cell(open, x, y, z).r;
+    for (int z = 0; z < kLightDepth; ++z)
+        for (int y = 17; y < 28; ++y)
+            for (int x = 20; x < 60; ++x) {
+                const float unclipped = lightCell(open, x, y, z).r;
                 if (unclipped < 0.02f) continue;
-                const float px = cellCentre(fog, x, y, z).x;
+                const float px = lightCellCentre(fog, x, y, z).x;
                 const float keep = std::clamp((0.3f - px) / f, 0.0f, 1.0f);
-                const float got = cell(cut, x, y, z).r;
+                const float got = lightCell(cut, x, y, z).r;
                 if (std::abs(got - unclipped * keep) > 1e-3f * unclipped + 1e-4f && ++wrong <= 5)
                     ADD_FAILURE() << "cell " << x << "," << y << "," << z << " at x " << px << ": " << got
                                   << " instead of " << unclipped * keep;

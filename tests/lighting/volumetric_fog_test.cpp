@@ -61,7 +61,7 @@ TEST_F(Fog, DefaultsGiveTheDocumentedDensityAndUniforms) {
               engine::Vector4(1.0f / 160, 1.0f / 90, 1.0f / 128, 0));
     EXPECT_EQ(*engine::Shader::getGlobalVector("_Screen_TexelSize"),
               engine::Vector4(1.0f / kWidth, 1.0f / kHeight, kWidth, kHeight));
-    EXPECT_EQ(m_inject->dispatchCount(), 1);
+    EXPECT_EQ(m_inject->dispatchCount(), 2);  // the light kernel, then the inject kernel
     EXPECT_EQ(m_scatter->dispatchCount(), 1);
 }
 

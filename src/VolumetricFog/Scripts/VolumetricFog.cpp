@@ -162,10 +162,8 @@ bool VolumetricFog::hasKernels() {
 void VolumetricFog::Scatter() {
     {
         const engine::render::ProfileScope inject(engine::render::stage::kFogInject);
-        SetUpForScatter(0);
-        m_InjectLightingAndDensity->dispatch(0, m_VolumeResolution.x / m_InjectNumThreads.x,
-                                             m_VolumeResolution.y / m_InjectNumThreads.y,
-                                             m_VolumeResolution.z / m_InjectNumThreads.z);
+        SetUpForScatter(kInjectKernel);
+        DispatchInject();
     }
     const engine::render::ProfileScope scatter(engine::render::stage::kFogScatter);
     m_Scatter->setTexture(0, "_VolumeInject", m_VolumeInject.get());
@@ -173,6 +171,20 @@ void VolumetricFog::Scatter() {
     // One thread per column of cells; each walks the depth slices itself.
     m_Scatter->dispatch(0, m_VolumeResolution.x / m_ScatterNumThreads.x,
                         m_VolumeResolution.y / m_ScatterNumThreads.y, 1);
+}
+
+void VolumetricFog::DispatchInject() {
+    engine::ComputeShader& cs = *m_InjectLightingAndDensity;
+    // Both kernels read what the set-up bound; each group of the light kernel covers the piece of the
+    // frustum of the inject kernel's group of the same index, so the two dispatch alike.
+    cs.copyKernelBindings(kInjectKernel, kLightKernel);
+    cs.setTexture(kLightKernel, "_VolumeLight", m_VolumeLight.get());
+    cs.setTexture(kInjectKernel, "_VolumeLight", m_VolumeLight.get());
+    const int x = m_VolumeResolution.x / m_InjectNumThreads.x,
+              y = m_VolumeResolution.y / m_InjectNumThreads.y,
+              z = m_VolumeResolution.z / m_InjectNumThreads.z;
+    cs.dispatch(kLightKernel, x, y, z);
+    cs.dispatch(kInjectKernel, x, y, z);
 }
 
 void VolumetricFog::SetUpGlobalFogSamplingUniforms(int width, int height) {
@@ -610,6 +622,8 @@ void VolumetricFog::SetUpThreadGroupLists(int kernel) {
 void VolumetricFog::InitResources() {
     InitVolume(m_VolumeInject);
     InitVolume(m_VolumeScatter);
+    InitVolume(m_VolumeLight,
+               Vector3i(m_VolumeResolution.x / 2, m_VolumeResolution.y / 2, m_VolumeResolution.z / 2));
 
     int points = 0, tubes = 0, areas = 0;
     for (const engine::Ref<FogLight>& entry : LightManager<FogLight>::Get()) {
@@ -639,11 +653,15 @@ void VolumetricFog::InitResources() {
 }
 
 void VolumetricFog::InitVolume(std::unique_ptr<engine::RenderTexture>& volume) {
+    InitVolume(volume, m_VolumeResolution);
+}
+
+void VolumetricFog::InitVolume(std::unique_ptr<engine::RenderTexture>& volume, const Vector3i& resolution) {
     if (volume) return;
     engine::RenderTextureDescriptor d;
-    d.width = m_VolumeResolution.x;
-    d.height = m_VolumeResolution.y;
-    d.volumeDepth = m_VolumeResolution.z;
+    d.width = resolution.x;
+    d.height = resolution.y;
+    d.volumeDepth = resolution.z;
     d.dimension = engine::TextureDimension::Tex3D;
     d.colorFormat = engine::TextureFormat::RGBA16F;
     d.depthBufferBits = 0;
@@ -672,6 +690,7 @@ void VolumetricFog::ReleaseComputeBuffer(std::unique_ptr<engine::ComputeBuffer>&
 void VolumetricFog::Cleanup() {
     m_VolumeInject.reset();
     m_VolumeScatter.reset();
+    m_VolumeLight.reset();
     ReleaseComputeBuffer(m_PointLightParamsCB);
     ReleaseComputeBuffer(m_TubeLightParamsCB);
     ReleaseComputeBuffer(m_TubeLightShadowPlaneParamsCB);

@@ -118,6 +118,13 @@ public:
     static std::string GetUnsupportedErrorMessage();
 
     static constexpr const char* kKeyword = "VOLUMETRIC_FOG";
+    // Kernels of m_InjectLightingAndDensity: the inject kernel proper, and the one that evaluates the
+    // in-scattered light at half the volume's resolution on each axis for it to filter.
+    static constexpr int kInjectKernel = 0;
+    static constexpr int kLightKernel = 1;
+
+    // The inject pass's dispatches, once SetUpForScatter has run: the light, then every cell.
+    void DispatchInject();
 
     static void describe(engine::Describe<VolumetricFog>& d);
 
@@ -135,6 +142,7 @@ private:
     void SanitizeInput();
     void InitResources();
     void InitVolume(std::unique_ptr<engine::RenderTexture>& volume);
+    static void InitVolume(std::unique_ptr<engine::RenderTexture>& volume, const Vector3i& resolution);
     static void CreateBuffer(std::unique_ptr<engine::ComputeBuffer>& buffer, int count, int stride);
     static void ReleaseComputeBuffer(std::unique_ptr<engine::ComputeBuffer>& buffer);
     void SetFrustumRays();
@@ -163,6 +171,7 @@ private:
     Vector3i m_ScatterNumThreads{32, 2, 1};
     std::unique_ptr<engine::RenderTexture> m_VolumeInject;
     std::unique_ptr<engine::RenderTexture> m_VolumeScatter;
+    std::unique_ptr<engine::RenderTexture> m_VolumeLight;  // half of m_VolumeResolution on each axis
     // 160 x 90 x 128 at the default quality (engine/render/render_quality.h).
     Vector3i m_VolumeResolution{engine::render::qualitySettings().fogVolume.x,
                                 engine::render::qualitySettings().fogVolume.y,

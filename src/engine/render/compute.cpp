@@ -170,6 +170,14 @@ void ComputeShader::setTextureFromGlobal(int kernel, int id, std::string_view gl
     m_kernelValues[static_cast<std::size_t>(kernel)].remove(id);
 }
 
+void ComputeShader::copyKernelBindings(int from, int to) {
+    if (!validKernel(from, "copyKernelBindings") || !validKernel(to, "copyKernelBindings")) return;
+    for (const auto& [id, value] : m_kernelValues[static_cast<std::size_t>(from)].values())
+        m_kernelValues[static_cast<std::size_t>(to)].set(id, value);
+    for (const auto& [id, globalName] : m_fromGlobal[static_cast<std::size_t>(from)])
+        setTextureFromGlobal(to, id, globalName);
+}
+
 void ComputeShader::disableKeyword(std::string_view keyword) {
     if (auto found = m_keywords.find(keyword); found != m_keywords.end()) m_keywords.erase(found);
 }

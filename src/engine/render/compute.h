@@ -104,6 +104,9 @@ public:
     void setBuffer(int kernel, int id, ComputeBuffer* buffer);
     // Binds the global texture of `globalName` under `id`, as the global is when the kernel runs.
     void setTextureFromGlobal(int kernel, int id, std::string_view globalName);
+    // Kernel `to` gets every texture and buffer bound on kernel `from`, for kernels that read the same
+    // inputs.
+    void copyKernelBindings(int from, int to);
 
     void setFloat(std::string_view name, float v) { setFloat(Shader::propertyToID(name), v); }
     void setInt(std::string_view name, int v) { setInt(Shader::propertyToID(name), v); }
