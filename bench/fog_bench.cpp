@@ -131,8 +131,8 @@ void copyVolume(FogBench& b) {
 }
 
 void BM_FogInject(benchmark::State& state) {
-    // The fog's own dispatches: the light at half resolution, then 160 x 90 x 128 cells in groups of
-    // 16 x 2 x 16.
+    // The fog's own dispatches: the light at half resolution across the view, then 160 x 90 x 128 cells in
+    // groups of 16 x 2 x 16.
     besideFloor(
         state, [](FogBench& b) { b.fog->DispatchInject(); }, copyVolume);
 }

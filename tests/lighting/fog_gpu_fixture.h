@@ -17,8 +17,8 @@ namespace fog_test {
 
 inline constexpr float kTolerance = 3e-3f;
 inline constexpr int kDepth = 128;
-// The light volume the inject kernel filters its light from: half the volume on each axis.
-inline constexpr int kLightWidth = 80, kLightHeight = 45, kLightDepth = 64;
+// The light volume the inject kernel filters its light from: half the volume across the view, all its slices.
+inline constexpr int kLightWidth = 80, kLightHeight = 45, kLightDepth = 128;
 // Extinction per world unit of one unit of fog amount at the default density: the kernel's _Density,
 // (far - near) x 0.01 x 0.128, over 1/128 of the depth range (far - near).
 inline constexpr float kExtinctionPerAmount = 0.16384f;

@@ -123,10 +123,11 @@ TEST_F(FogGpu, APointLightFallsOffAlongARayAndScattersByThePhaseFunction) {
 }
 
 TEST_F(FogGpu, EveryCellTakesItsLightFilteredFromTheEightLightCellsAroundIt) {
-    // The light volume has half the cells on each axis, so a cell's centre sits a quarter of a light cell
-    // from the nearest light-cell centre on each axis: in light-cell units at (x + 0.5) / 2 - 0.5, between
-    // light cells floor of that and the next, weighted 3/4 and 1/4 (the edge cells clamp to the volume).
-    // Around a point light of range 3 the light varies fast, so any other sampling shows.
+    // The light volume has half the cells across the view, so a cell's centre sits a quarter of a light cell
+    // from the nearest light-cell centre in x and y: in light-cell units at (x + 0.5) / 2 - 0.5, between
+    // light cells floor of that and the next, weighted 3/4 and 1/4 (the edge cells clamp to the volume). In
+    // depth the slices are the same. Around a point light of range 3 the light varies fast, so any other
+    // sampling shows.
     VolumetricFog& fog = addFogCamera(40.0f);
     fog.m_Anisotropy = 0.6f;
     fog.m_ConstantFog = 0.2f;
@@ -141,18 +142,17 @@ TEST_F(FogGpu, EveryCellTakesItsLightFilteredFromTheEightLightCellsAroundIt) {
         int at[2];
         float weight[2];
     };
-    auto taps = [](int x, int lightCells) {
-        const float c = (x + 0.5f) / 2.0f - 0.5f, base = std::floor(c), f = c - base;
+    auto taps = [](int x, int cells, int lightCells) {
+        const float c = (x + 0.5f) * lightCells / cells - 0.5f, base = std::floor(c), f = c - base;
         const int lo = static_cast<int>(base);
         return Tap{{std::clamp(lo, 0, lightCells - 1), std::clamp(lo + 1, 0, lightCells - 1)}, {1 - f, f}};
     };
-    int litCells = 0, wrong = 0;
-    float brightest = 0;
-    engine::Vector3 brightestAt(0.0f);
+    int litCells = 0, litBeyondRange = 0, wrong = 0;
     for (int z = 0; z < kDepth; ++z)
         for (int y = 0; y < kHeight; y += 3)
             for (int x = 0; x < kWidth; ++x) {
-                const Tap tx = taps(x, kLightWidth), ty = taps(y, kLightHeight), tz = taps(z, kLightDepth);
+                const Tap tx = taps(x, kWidth, kLightWidth), ty = taps(y, kHeight, kLightHeight),
+                          tz = taps(z, kDepth, kLightDepth);
                 engine::Vector3 expected(0.0f);
                 for (int i = 0; i < 8; ++i) {
                     const float w = tx.weight[i % 2] * ty.weight[(i / 2) % 2] * tz.weight[i / 4];
@@ -165,16 +165,13 @@ TEST_F(FogGpu, EveryCellTakesItsLightFilteredFromTheEightLightCellsAroundIt) {
                         ADD_FAILURE() << "cell " << x << "," << y << "," << z << " channel " << ch << ": "
                                       << got[ch] << " instead of " << expected[ch];
                 litCells += got.r > 0.0f;
-                if (got.r > brightest) {
-                    brightest = got.r;
-                    brightestAt = cellCentre(fog, x, y, z);
-                }
+                litBeyondRange += got.r > 0.0f && glm::length(cellCentre(fog, x, y, z) - lamp) > 3.2f;
             }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(litCells, 1000);
-    // The light stays where it shines: the brightest cell is within a light slice and a half of the lamp (at
-    // 6 a light slice is about 0.5 deep, and forward scattering puts the brightest just in front of it).
-    EXPECT_LT(glm::length(brightestAt - lamp), 0.75f);
+    // The light stays where it shines: no cell beyond the lamp's range and a light cell (a few centimetres
+    // across here) gets any of it.
+    EXPECT_EQ(litBeyondRange, 0);
     // Each cell keeps its own extinction: uniform fog gives every cell of a slice the same optical depth
     // per unit of ray length, light or not.
     const float perLength = cell(inject, 80, 45, 20).a / cellLength(fog, 80, 45, 20);

@@ -623,7 +623,7 @@ void VolumetricFog::InitResources() {
     InitVolume(m_VolumeInject);
     InitVolume(m_VolumeScatter);
     InitVolume(m_VolumeLight,
-               Vector3i(m_VolumeResolution.x / 2, m_VolumeResolution.y / 2, m_VolumeResolution.z / 2));
+               Vector3i(m_VolumeResolution.x / 2, m_VolumeResolution.y / 2, m_VolumeResolution.z));
 
     int points = 0, tubes = 0, areas = 0;
     for (const engine::Ref<FogLight>& entry : LightManager<FogLight>::Get()) {

@@ -119,7 +119,7 @@ public:
 
     static constexpr const char* kKeyword = "VOLUMETRIC_FOG";
     // Kernels of m_InjectLightingAndDensity: the inject kernel proper, and the one that evaluates the
-    // in-scattered light at half the volume's resolution on each axis for it to filter.
+    // in-scattered light at half the volume's resolution across the view (whole in depth) for it to filter.
     static constexpr int kInjectKernel = 0;
     static constexpr int kLightKernel = 1;
 
@@ -171,7 +171,7 @@ private:
     Vector3i m_ScatterNumThreads{32, 2, 1};
     std::unique_ptr<engine::RenderTexture> m_VolumeInject;
     std::unique_ptr<engine::RenderTexture> m_VolumeScatter;
-    std::unique_ptr<engine::RenderTexture> m_VolumeLight;  // half of m_VolumeResolution on each axis
+    std::unique_ptr<engine::RenderTexture> m_VolumeLight;  // half of m_VolumeResolution in x and y
     // 160 x 90 x 128 at the default quality (engine/render/render_quality.h).
     Vector3i m_VolumeResolution{engine::render::qualitySettings().fogVolume.x,
                                 engine::render::qualitySettings().fogVolume.y,
