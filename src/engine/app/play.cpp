@@ -106,7 +106,7 @@ int playInWindow(std::unique_ptr<render::Renderer> owned, gpu::WindowContext& co
         tour.emplace(std::vector<std::string>{"Start", "Main", "Main1", "End"}, options.tourSeconds);
 
     FramePacer pacer;
-    int swapInterval = -1;
+    int waitsForRefresh = -1;  // not yet told
     Clock::time_point last = Clock::now();
     for (;;) {
         SDL_Event event;
@@ -126,9 +126,9 @@ int playInWindow(std::unique_ptr<render::Renderer> owned, gpu::WindowContext& co
         }
         // A cap is kept by the pacer, so the display's refresh must not hold frames back as well.
         const int cap = Application::targetFrameRate();
-        if (const int interval = cap > 0 ? 0 : 1; interval != swapInterval) {
-            context.setSwapInterval(interval);
-            swapInterval = interval;
+        if (const int waits = cap > 0 ? 0 : 1; waits != waitsForRefresh) {
+            context.waitForRefresh(waits == 1);
+            waitsForRefresh = waits;
         }
         const Clock::time_point now = Clock::now();
         const float deltaTime =

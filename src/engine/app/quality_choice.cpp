@@ -1,5 +1,7 @@
 #include "engine/app/quality_choice.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -18,7 +20,8 @@ namespace {
 // The levels with the most lights and fog; a preset that holds them holds the others.
 constexpr const char* kHeaviestScenes[] = {"Main", "Main1"};
 constexpr int kWarmUpFrames = 1;  // programs compile and temporaries are made in the first frame
-constexpr int kTimedFrames = 2;
+// Odd, for a median: one frame slowed by another process on a shared machine does not decide the preset.
+constexpr int kTimedFrames = 3;
 
 // Frames per second of the slowest of the heaviest levels at the current preset; 0 when one cannot load.
 double slowestFramesPerSecond(render::Renderer& renderer) {
@@ -29,12 +32,17 @@ double slowestFramesPerSecond(render::Renderer& renderer) {
         trial.frame(0.02f);  // starts every component, as the first played frame does
         for (int i = 0; i < kWarmUpFrames; ++i) renderer.renderFrame();
         renderer.device().finish();
-        const auto started = std::chrono::steady_clock::now();
-        for (int i = 0; i < kTimedFrames; ++i) renderer.renderFrame();
-        renderer.device().finish();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const double fps = seconds > 0.0 ? kTimedFrames / seconds : 1e9;
+        // Each frame waits until it is drawn, as a window's swap makes a played frame wait.
+        std::array<double, kTimedFrames> seconds{};
+        for (double& frame : seconds) {
+            const auto started = std::chrono::steady_clock::now();
+            renderer.renderFrame();
+            renderer.device().finish();
+            frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        }
+        std::nth_element(seconds.begin(), seconds.begin() + kTimedFrames / 2, seconds.end());
+        const double median = seconds[kTimedFrames / 2];
+        const double fps = median > 0.0 ? 1.0 / median : 1e9;
         if (slowest < 0.0 || fps < slowest) slowest = fps;
     }
     return slowest;

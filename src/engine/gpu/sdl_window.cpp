@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "engine/core/log.h"
+
 namespace engine::gpu {
 
 std::unique_ptr<WindowContext> WindowContext::create(const std::string& title, int width, int height,
@@ -35,7 +37,7 @@ std::unique_ptr<WindowContext> WindowContext::create(const std::string& title, i
         return nullptr;
     }
     auto result = std::unique_ptr<WindowContext>(new WindowContext(window, context));
-    result->setSwapInterval(1);
+    result->waitForRefresh(true);
     return result;
 }
 
@@ -51,8 +53,13 @@ glm::ivec2 WindowContext::drawableSize() const {
     return {w, h};
 }
 
-void WindowContext::setSwapInterval(int interval) {
-    SDL_GL_SetSwapInterval(interval);
+void WindowContext::waitForRefresh(bool wait) {
+    const bool set = wait ? SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0
+                          : SDL_GL_SetSwapInterval(0) == 0;
+    if (set || m_intervalRefusalLogged) return;
+    m_intervalRefusalLogged = true;
+    Log::info(std::string("window: the driver keeps its own swap interval (") + SDL_GetError() +
+              "); frames are shown as it swaps them");
 }
 
 bool WindowContext::makeCurrent() {

@@ -22,8 +22,11 @@ public:
     SDL_Window* window() const { return m_window; }
     // The framebuffer's size in pixels (larger than the window's on high-density displays).
     glm::ivec2 drawableSize() const;
-    // 1 waits for the display's refresh, 0 does not.
-    void setSwapInterval(int interval);
+    // Whether a swap waits for the display's refresh. Where the driver can, the wait is adaptive: a frame
+    // that missed a refresh is shown at once instead of a whole refresh later, which would halve the rate of
+    // a renderer running a little slower than the display. A driver that keeps its own interval (software
+    // renderers on X do) is told about once, in one log line.
+    void waitForRefresh(bool wait);
 
     bool makeCurrent() override;
     void swapBuffers() override;
@@ -33,6 +36,7 @@ private:
     WindowContext(SDL_Window* window, void* context) : m_window(window), m_context(context) {}
     SDL_Window* m_window;
     void* m_context;  // SDL_GLContext
+    bool m_intervalRefusalLogged = false;
 };
 
 }  // namespace engine::gpu
