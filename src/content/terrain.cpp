@@ -23,6 +23,9 @@ Vector3 floorColour(float x, float z, int seed) {
     return mixColour(mixColour(dark, light, patches), earth, bare * 0.7f);
 }
 
+// Blocks of ground along each side of a valley.
+constexpr int kGroundBlocks = 8;
+
 // A square of ground: flat at y 0 within `flat` of the centre (rounded corners), hills rising beyond it to
 // about `height` at the edge.
 void addValley(Builder& b, int seed, float size, float flat, float height, int res) {
@@ -59,11 +62,20 @@ void addValley(Builder& b, int seed, float size, float flat, float height, int r
             colour *= 1.0f - 0.3f * s * s;  // the far hills fade into the night
             grid.push_back(b.vertex({x, y, z}, n, shade(colour, 1.0f)));
         }
-    for (int j = 0; j < res; ++j)
-        for (int i = 0; i < res; ++i) {
-            const std::uint32_t a = grid[j * (res + 1) + i], c = a + 1, d = a + res + 2, e = a + res + 1;
-            b.triangle(a, c, d, Vector3(0, 1, 0));
-            b.triangle(a, d, e, Vector3(0, 1, 0));
+    // In square blocks of cells, a cluster each, so that what is behind or beside the camera is culled; each
+    // row of blocks the other way, so that neighbouring blocks follow one another.
+    const int block = (res + kGroundBlocks - 1) / kGroundBlocks;
+    for (int bj = 0; bj < res; bj += block)
+        for (int n = 0; n < res; n += block) {
+            const int bi = (bj / block) % 2 == 0 ? n : (res - 1) / block * block - n;
+            for (int j = bj; j < std::min(bj + block, res); ++j)
+                for (int i = bi; i < std::min(bi + block, res); ++i) {
+                    const std::uint32_t a = grid[j * (res + 1) + i], c = a + 1, d = a + res + 2,
+                                        e = a + res + 1;
+                    b.triangle(a, c, d, Vector3(0, 1, 0));
+                    b.triangle(a, d, e, Vector3(0, 1, 0));
+                }
+            b.endCluster();
         }
 }
 

@@ -130,6 +130,24 @@ TEST(GeneratedMeshes, TheAssetLibraryMakesEachNamedMeshOnce) {
     EXPECT_NE(error.find("Rock:seed=x"), std::string::npos) << error;
 }
 
+// The big meshes a camera stands inside are culled piece by piece: a forest and a valley come in clusters,
+// each a small part of the whole (a few trees, a block of ground), that between them hold every triangle
+// once (setClusters refuses anything else).
+TEST(GeneratedMeshes, ForestsAndValleysComeInSmallClusters) {
+    for (const char* name :
+         {"Forest:seed=479,w=40,d=30,count=45", "Valley:seed=9,size=900,flat=16,height=70,res=120"}) {
+        const auto mesh = generate(name);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_GE(mesh->clusters().size(), 8u) << name;
+        const Vector3 whole = mesh->bounds().size();
+        for (const engine::MeshCluster& cluster : mesh->clusters()) {
+            const Vector3 piece = cluster.bounds.size();
+            EXPECT_LT(piece.x * piece.z, whole.x * whole.z / 4.0f) << name;
+            EXPECT_GT(piece.x * piece.z, 0.0f) << name;
+        }
+    }
+}
+
 // The ground: a valley's floor is flat at y 0 as far as `flat` from its centre (a plane collider lies
 // there); an island's top is flat at y 0 over its footprint and nothing of it reaches out past that rim, so
 // a player stepping off the edge falls clear of it.
