@@ -63,6 +63,15 @@ public:
         note("destroyMesh", mesh);
         ForwardingDevice::destroyMesh(mesh);
     }
+    render::ProgramResult createProgram(const render::ProgramSource& source) override {
+        render::ProgramResult result = ForwardingDevice::createProgram(source);
+        note("createProgram", result.program);
+        return result;
+    }
+    void destroyProgram(render::ProgramHandle program) override {
+        note("destroyProgram", program);
+        ForwardingDevice::destroyProgram(program);
+    }
     void draw(const render::DrawCall& call) override {
         m_journal->push_back("draw");
         ForwardingDevice::draw(call);
@@ -220,6 +229,36 @@ TEST(RenderContexts, KeepTheirOwnTargetTemporariesAndFixedMaterials) {
     EXPECT_EQ(render::engineMaterial("Hidden/BlitCopy", "blits draw nothing"), copy);
     EXPECT_EQ(engine::RenderTexture::getTemporary(8, 8), lent);
     engine::RenderTexture::releaseTemporary(lent);
+}
+
+// Renderers drawing in turn each build a program once, and neither is asked to give one up because the
+// other drew last.
+TEST(RenderContexts, BuildEachProgramOncePerContext) {
+    engine::Shader* copy = engine::Shader::find("Hidden/BlitCopy");
+    engine::ComputeShader* bloom = engine::ComputeShader::find("Hidden/Bloom");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(bloom, nullptr);
+    // A dispatch builds the kernel's program; the null device runs nothing.
+    const std::vector<std::pair<const char*, std::function<void()>>> programs = {
+        {"draw", [&] { EXPECT_TRUE(copy->program(0, 0, {})); }},
+        {"compute", [&] { bloom->dispatch(0, 1, 1, 1); }},
+    };
+    for (const auto& [kind, program] : programs) {
+        SCOPED_TRACE(kind);
+        WatchedRenderer first;
+        WatchedRenderer second;
+        const std::size_t firstMark = first.mark();
+        const std::size_t secondMark = second.mark();
+        for (int turn = 0; turn < 3; ++turn)
+            for (WatchedRenderer* watched : {&first, &second}) {
+                const render::RenderContext::Running running(watched->renderer->context());
+                program();
+            }
+        EXPECT_EQ(first.since(firstMark, "createProgram").size(), 1u);
+        EXPECT_EQ(second.since(secondMark, "createProgram").size(), 1u);
+        EXPECT_EQ(first.since(firstMark, "destroyProgram"), std::vector<std::string>{});
+        EXPECT_EQ(second.since(secondMark, "destroyProgram"), std::vector<std::string>{});
+    }
 }
 
 // A camera over a ground, a cube above it and a sun that shadows the ground with it, in `engine`'s scene.

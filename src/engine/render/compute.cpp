@@ -72,9 +72,7 @@ ComputeShader::ComputeShader(render::ShaderFile file)
     setName(m_file.name);
 }
 
-ComputeShader::~ComputeShader() {
-    for (auto& [key, program] : m_programs) program.gpu.release(&render::Device::destroyProgram);
-}
+ComputeShader::~ComputeShader() = default;
 
 ComputeShader* ComputeShader::find(std::string_view name) {
     return render::findComputeShader(name);
@@ -194,11 +192,10 @@ render::ProgramHandle ComputeShader::program(int kernel) {
     const std::vector<std::string> chosen = render::chooseVariant(
         m_file.keywordSets,
         [&](const std::string& k) { return m_keywords.contains(k) || global.contains(k); }, &variant);
-    Program& program = m_programs[{kernel, variant}];
-    if (program.gpu.live()) return program.gpu.handle;
-    program.gpu.release(&render::Device::destroyProgram);
-    const std::uint64_t serial = render::RenderContext::current().serial();
-    if (program.failed && program.failedSerial == serial) return {};
+    return m_programs.get({kernel, variant}, [&] { return buildProgram(kernel, chosen); });
+}
+
+render::ProgramHandle ComputeShader::buildProgram(int kernel, const std::vector<std::string>& chosen) {
     const std::string& kernelName = m_file.kernels[static_cast<std::size_t>(kernel)];
     const render::AssembledStage cs =
         render::assembleStage(m_file, nullptr, render::ShaderStage::Compute, chosen, kernelName,
@@ -206,16 +203,10 @@ render::ProgramHandle ComputeShader::program(int kernel) {
     std::string error = cs.error;
     if (error.empty()) {
         render::ProgramResult result = render::activeDevice().createProgram({{}, {}, cs.text});
-        if (result.program) {
-            program.gpu.set(result.program);
-            program.failed = false;
-            return result.program;
-        }
+        if (result.program) return result.program;
         error = render::locateMessage(result.error, cs.sources, m_file.path);
     }
     Log::error(error + " (compute '" + m_file.name + "' kernel " + kernelName + ")");
-    program.failed = true;
-    program.failedSerial = serial;
     return {};
 }
 

@@ -18,8 +18,8 @@
 
 #include "engine/core/math.h"
 #include "engine/render/asset.h"
-#include "engine/render/render_context.h"
 #include "engine/render/properties.h"
+#include "engine/render/render_context.h"
 #include "engine/render/shader.h"
 #include "engine/render/shader_source.h"
 
@@ -147,12 +147,8 @@ public:
     glm::ivec3 lastDispatchGroups() const { return m_lastGroups; }
 
 private:
-    struct Program {
-        render::DeviceResource<render::ProgramHandle> gpu;
-        bool failed = false;
-        std::uint64_t failedSerial = 0;
-    };
     render::ProgramHandle program(int kernel);
+    render::ProgramHandle buildProgram(int kernel, const std::vector<std::string>& chosen);
     bool validKernel(int kernel, const char* operation) const;
 
     render::ShaderFile m_file;
@@ -160,7 +156,7 @@ private:
     std::vector<render::PropertySheet> m_kernelValues;
     std::vector<std::vector<std::pair<int, std::string>>> m_fromGlobal;
     KeywordSet m_keywords;
-    std::map<std::pair<int, std::uint64_t>, Program> m_programs;
+    render::ProgramCache<std::pair<int, std::uint64_t>> m_programs;  // by kernel, variant
     int m_dispatches = 0;
     glm::ivec3 m_lastGroups{0};
 };

@@ -10,6 +10,7 @@
 // host's frame, load or picture), else the newest alive, else a process-wide null context, on which logic
 // code creates and fills textures, buffers and materials with no GPU at all.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -103,6 +104,35 @@ struct DeviceResource {
         handle = {};
         context = 0;
     }
+};
+
+// A shader's programs by variant and by the context they were built on: renderers side by side each build
+// their own once, instead of building again whenever the other drew last. A variant that failed on a
+// context is not built again there (its one logged line stays one).
+template <class Key>
+class ProgramCache {
+public:
+    ProgramCache() = default;
+    ~ProgramCache() {
+        for (auto& [key, program] : m_programs) program.release(&Device::destroyProgram);
+    }
+    ProgramCache(const ProgramCache&) = delete;
+    ProgramCache& operator=(const ProgramCache&) = delete;
+
+    // The program of `key` on the current context; `build` makes it there the first time (an empty handle,
+    // once logged, when it cannot).
+    template <class Build>
+    ProgramHandle get(const Key& key, Build&& build) {
+        const auto [found, first] = m_programs.try_emplace({key, RenderContext::current().serial()});
+        if (!first) return found->second.handle;
+        // Contexts that are gone took their programs with them.
+        std::erase_if(m_programs, [](const auto& entry) { return !RenderContext::find(entry.first.second); });
+        if (const ProgramHandle built = build()) found->second.set(built);
+        return found->second.handle;
+    }
+
+private:
+    std::map<std::pair<Key, std::uint64_t>, DeviceResource<ProgramHandle>> m_programs;
 };
 
 }  // namespace engine::render

@@ -124,9 +124,7 @@ Shader::Shader(render::ShaderFile file) : m_file(std::move(file)) {
     m_renderQueue = queueFromTag();
 }
 
-Shader::~Shader() {
-    for (auto& [key, program] : m_programs) program.gpu.release(&render::Device::destroyProgram);
-}
+Shader::~Shader() = default;
 
 Shader* Shader::find(std::string_view name) {
     auto& lib = library();
@@ -206,12 +204,12 @@ render::ProgramHandle Shader::program(int subshader, int passIndex, const Keywor
     const std::vector<std::string> chosen = render::chooseVariant(
         p->keywordSets, [&](const std::string& k) { return keywords.contains(k) || global.contains(k); },
         &variant);
-    Program& program = m_programs[{subshader, passIndex, variant}];
-    if (program.gpu.live()) return program.gpu.handle;
-    program.gpu.release(&render::Device::destroyProgram);
-    const std::uint64_t serial = render::RenderContext::current().serial();
-    if (program.failed && program.failedSerial == serial) return {};
+    return m_programs.get({subshader, passIndex, variant},
+                          [&] { return buildProgram(p, passIndex, chosen); });
+}
 
+render::ProgramHandle Shader::buildProgram(const render::ShaderPassSource* p, int passIndex,
+                                           const std::vector<std::string>& chosen) {
     using render::ShaderStage;
     const render::GlslProfile profile = render::activeDevice().info().shaderProfile;
     const render::AssembledStage vs =
@@ -221,11 +219,7 @@ render::ProgramHandle Shader::program(int subshader, int passIndex, const Keywor
     std::string error = !vs.error.empty() ? vs.error : fs.error;
     if (error.empty()) {
         render::ProgramResult result = render::activeDevice().createProgram({vs.text, fs.text, {}});
-        if (result.program) {
-            program.gpu.set(result.program);
-            program.failed = false;
-            return result.program;
-        }
+        if (result.program) return result.program;
         error = render::locateMessage(result.error, vs.sources, m_file.path);
     }
     std::string label = "shader '" + m_file.name + "' pass " + std::to_string(passIndex);
@@ -235,8 +229,6 @@ render::ProgramHandle Shader::program(int subshader, int passIndex, const Keywor
         label += "]";
     }
     Log::error(error + " (" + label + ")");
-    program.failed = true;
-    program.failedSerial = serial;
     return {};
 }
 

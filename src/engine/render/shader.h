@@ -16,8 +16,8 @@
 
 #include "engine/core/math.h"
 #include "engine/render/asset.h"
-#include "engine/render/render_context.h"
 #include "engine/render/properties.h"
+#include "engine/render/render_context.h"
 #include "engine/render/shader_source.h"
 
 namespace engine {
@@ -99,17 +99,14 @@ public:
     static bool isKeywordEnabled(std::string_view keyword);
 
 private:
-    struct Program {
-        render::DeviceResource<render::ProgramHandle> gpu;
-        bool failed = false;
-        std::uint64_t failedSerial = 0;
-    };
     int queueFromTag() const;
+    render::ProgramHandle buildProgram(const render::ShaderPassSource* pass, int passIndex,
+                                       const std::vector<std::string>& chosen);
 
     render::ShaderFile m_file;
     render::PropertySheet m_defaults;
     int m_renderQueue = 2000;
-    std::map<std::tuple<int, int, std::uint64_t>, Program> m_programs;
+    render::ProgramCache<std::tuple<int, int, std::uint64_t>> m_programs;  // by subshader, pass, variant
 };
 
 namespace render {
