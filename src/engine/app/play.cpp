@@ -63,10 +63,30 @@ void printTourHeading(const render::Renderer& renderer) {
     std::fflush(stdout);
 }
 
+// Seconds per empty frame in this window (a clear, a plain encode, the swap), measured for `seconds`: the
+// tour's frames are given over it, as the bench gives its scenes over an empty frame of the same run.
+double emptyFrameSeconds(render::Renderer& renderer, double seconds) {
+    for (int i = 0; i < 3; ++i) renderer.renderEmptyFrame();  // the encode's program is built in the first
+    long frames = 0;
+    double elapsed = 0.0;
+    for (const Clock::time_point started = Clock::now(); elapsed < seconds;) {
+        SDL_PumpEvents();
+        renderer.renderEmptyFrame();
+        ++frames;
+        elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    }
+    std::printf("  empty  %6.1f  (%.2f ms a frame: a clear, a plain encode, the swap)\n", frames / elapsed,
+                1000.0 * elapsed / frames);
+    std::fflush(stdout);
+    return elapsed / frames;
+}
+
 // One scene's figure, and with the profiler on where its rendered frames' time went.
-void printMeasurement(const FrameRateTour::Measurement& m) {
-    std::printf("  %-6s %6.1f  (%ld frames in %.1f s, load average %s)\n", m.scene.c_str(),
-                m.framesPerSecond(), m.frames, m.seconds, loadAverage().c_str());
+void printMeasurement(const FrameRateTour::Measurement& m, double emptySeconds) {
+    const double frameSeconds = m.frames > 0 ? m.seconds / m.frames : 0.0;
+    std::printf("  %-6s %6.1f  (%ld frames in %.1f s, %.1f empty frames' time each, load average %s)\n",
+                m.scene.c_str(), m.framesPerSecond(), m.frames, m.seconds, frameSeconds / emptySeconds,
+                loadAverage().c_str());
     render::FrameProfiler& profiler = render::FrameProfiler::instance();
     if (profiler.enabled()) {
         profiler.flush();
@@ -92,18 +112,18 @@ int playInWindow(std::unique_ptr<render::Renderer> owned, gpu::WindowContext& co
     host.setRenderer(render::hostRenderer(std::move(owned)));
     host.setPhysics(createPhysics(host));
     host.setAudio(AudioDevice::open(host.engine()));
+    std::optional<FrameRateTour> tour;
+    double emptySeconds = 0.0;
+    if (options.tourSeconds > 0.0) {
+        printTourHeading(renderer);
+        emptySeconds = emptyFrameSeconds(renderer, options.tourSeconds);
+        tour.emplace(std::vector<std::string>{"Start", "Main", "Main1", "End"}, options.tourSeconds);
+        render::FrameProfiler::instance().setEnabled(options.profile);
+    }
     const Clock::time_point launched = Clock::now();
     host.engine().setUnscaledClock(
         [launched] { return std::chrono::duration<double>(Clock::now() - launched).count(); });
     if (!host.launch("Start")) return 1;
-
-    std::optional<FrameRateTour> tour;
-    if (options.tourSeconds > 0.0) {
-        printTourHeading(renderer);
-        render::FrameProfiler::instance().setEnabled(options.profile);
-    }
-    if (options.tourSeconds > 0.0)
-        tour.emplace(std::vector<std::string>{"Start", "Main", "Main1", "End"}, options.tourSeconds);
 
     FramePacer pacer;
     int waitsForRefresh = -1;  // not yet told
@@ -143,7 +163,8 @@ int playInWindow(std::unique_ptr<render::Renderer> owned, gpu::WindowContext& co
             const std::size_t measured = tour->measurements().size();
             const std::string next = tour->frameShown(shown, host.engine().scene().name());
             if (tour->counting() && !counted) render::FrameProfiler::instance().reset();
-            if (tour->measurements().size() > measured) printMeasurement(tour->measurements().back());
+            if (tour->measurements().size() > measured)
+                printMeasurement(tour->measurements().back(), emptySeconds);
             if (tour->finished()) return 0;
             if (!next.empty()) host.queueInput([&host, next] { host.engine().requestLoad(next); });
         }
