@@ -1,8 +1,10 @@
-// The directional light's shadow seen from the camera: 1 lit, 0 shadowed, per screen pixel.
+// The directional light's shadow seen from the camera: 1 lit, 0 shadowed, per screen pixel. Drawn over a
+// mask cleared to 1 as a quad at the shadow distance, kept only in front of the scene's depth, so the
+// background and the surfaces out of the shadow's reach are never shaded.
 shader Hidden/ScreenSpaceShadows
 pass Mask
 cull off
-ztest always
+ztest greater
 zwrite off
 glsl
 #include "engine.glsl"
@@ -12,17 +14,17 @@ uniform sampler2DShadow _DirectionalShadowMap;
 uniform mat4 _DirectionalShadowMatrix;  // world to shadow-map uv (xy) and stored depth (z), all 0..1
 uniform vec4 _DirectionalShadowParams;  // strength, depth bias, normal bias (world units), shadow distance
 #ifdef VERTEX
-void main() { gl_Position = fullScreenPosition(); }
+void main() {
+    // At the far plane at most, where the depth of the background does not pass the test.
+    vec4 reach = _MatrixP * vec4(0.0, 0.0, -_DirectionalShadowParams.w, 1.0);
+    gl_Position = vec4(a_Position.xy * reach.w, min(reach.z, reach.w), reach.w);
+}
 #endif
 #ifdef FRAGMENT
 layout(location = 0) out vec4 o_Mask;
 void main() {
     vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     float d = texture(_CameraDepthTexture, uv).r;
-    if (d >= 1.0 || linearEyeDepth(d) > _DirectionalShadowParams.w) {
-        o_Mask = vec4(1.0);
-        return;
-    }
     vec3 normal = normalize(texture(_CameraGBufferTexture2, uv).xyz);
     vec3 world = worldPositionFromDepth(uv, d) + normal * _DirectionalShadowParams.z;
     vec4 coord = _DirectionalShadowMatrix * vec4(world, 1.0);

@@ -286,6 +286,35 @@ TEST_F(AreaLightShadowPictureTest, BlockerDarkensTheFloorBehindIt) {
     EXPECT_GT(lit, 100);
 }
 
+// The depth map is kept from frame to frame while nothing in it moves; a blocker moved to the other side
+// takes its shadow along in the very next frame.
+TEST_F(AreaLightShadowPictureTest, AMovedBlockerTakesItsShadowAlongTheSameFrame) {
+    addFloor();
+    Camera& camera = addTopCamera();
+    AreaLight& light = addShadowedLight();
+    GameObject& slab = addSolid("Slab", PrimitiveType::Cube, {-2, 1, 0}, {4, 0.05f, 6});
+    slab.getComponent<MeshRenderer>()->layer = 1;
+    camera.cullingMask = 1u;
+    const auto [left, unshadowed] = renderBoth(light);
+    light.m_Shadows = true;
+    render();  // a frame that keeps the map
+    slab.transform().setPosition({2, 1, 0});
+    const std::vector<Color> right = render();
+
+    int checked = 0;
+    for (int y = 0; y < kPixels; y += 2)
+        for (int x = 0; x < kPixels; x += 2) {
+            const float p = floorPoint(x, y).x;
+            if (std::abs(p) < 1.0f) continue;
+            const float without = red(unshadowed, x, y);
+            EXPECT_LT(red(p < 0 ? left : right, x, y), 0.02f * without) << "no shadow at " << p;
+            EXPECT_NEAR(red(p < 0 ? right : left, x, y), without, 0.01f * without)
+                << "a shadow left at " << p;
+            ++checked;
+        }
+    EXPECT_GT(checked, 200);
+}
+
 TEST_F(AreaLightShadowPictureTest, UnoccludedFloorShowsNoAcneLevelOrTilted) {
     addTopCamera();
     AreaLight& light = addShadowedLight();

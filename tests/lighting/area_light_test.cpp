@@ -1,6 +1,7 @@
 // AreaLight without a GPU: fields and bounds, source quad, matrices, per-camera buffers, shadow-map guards
 // and the blurred shadow map's downsample chain, on the null device.
 #include <cmath>
+#include <functional>
 #include <glm/gtc/matrix_access.hpp>
 
 #include "AreaLight/Scripts/AreaLight.h"
@@ -318,8 +319,9 @@ TEST_F(AreaLightShadowTest, TwoCamerasOneShadowRenderPerFrame) {
     for (int i = 0; i < 3; ++i) {
         render::stats() = {};
         frame();
-        // Two viewing cameras and one shadow update: its clearing render and its replacement render.
-        EXPECT_EQ(render::stats().cameras, 4);
+        // Two viewing cameras and, in the first frame, one shadow update: its clearing render and its
+        // replacement render. Nothing moves, so the later frames keep that map.
+        EXPECT_EQ(render::stats().cameras, i == 0 ? 4 : 2);
         EXPECT_EQ(light.m_ShadowmapRenderTime, static_cast<std::int64_t>(Time::renderedFrameCount()) - 1);
         for (Camera* camera : {&a, &b}) {
             ASSERT_EQ(lightBuffers(*camera).size(), 1u);
@@ -423,6 +425,89 @@ TEST_F(AreaLightShadowTest, DestroyingTheLightHandsItsMapsBackAndTakesItsShadowC
     EXPECT_EQ(again, map);
     RenderTexture::releaseTemporary(again);
 }
+
+// What makes the light draw its depth map again, and what makes the fog's blurred map again. A map kept
+// from an earlier frame stays only while what it was made from is as it was.
+struct KeepCase {
+    const char* name;
+    std::function<void(AreaLight&, FogLight&, GameObject& caster, GameObject& farAway)> change;
+    bool depthMapAgain;
+    bool blurredMapAgain;
+};
+
+class AreaLightShadowKeep : public AreaLightShadowTest, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(AreaLightShadowKeep, MakesAgainExactlyWhatChanged) {
+    AreaLight& light = shadowedLight(90);
+    FogLight& fog = light.gameObject().addComponent<FogLight>();
+    GameObject& caster = scene().createObject("Caster");
+    caster.transform().setPosition({0, 0, 1});
+    caster.addComponent<MeshFilter>().setSharedMesh(Mesh::primitive(PrimitiveType::Cube));
+    caster.addComponent<MeshRenderer>().setSharedMaterial(material());
+    GameObject& farAway = scene().createObject("Far away");
+    farAway.transform().setPosition({0, 40, 0});
+    farAway.addComponent<MeshFilter>().setSharedMesh(Mesh::primitive(PrimitiveType::Cube));
+    farAway.addComponent<MeshRenderer>().setSharedMaterial(material());
+    addCamera("Eye", {0, 0, 6}, kLookBack);
+    frame();
+    light.UpdateBlurredShadowmap();
+    ASSERT_TRUE(light.m_BlurredShadowmap);
+    // The blur sets this on every making of the map, never otherwise.
+    light.m_BlurShadowmapMaterial->setFloat("_ESMExponent", -1.0f);
+
+    GetParam().change(light, fog, caster, farAway);
+    render::stats() = {};
+    frame();
+    light.UpdateBlurredShadowmap();
+    // The viewing camera, and a clearing and a replacement render for a new depth map.
+    EXPECT_EQ(render::stats().cameras, GetParam().depthMapAgain ? 3 : 1);
+    EXPECT_EQ(*light.m_BlurShadowmapMaterial->getFloat("_ESMExponent") != -1.0f, GetParam().blurredMapAgain);
+    EXPECT_TRUE(light.m_BlurredShadowmap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, AreaLightShadowKeep,
+    ::testing::Values(
+        KeepCase{"Nothing", [](AreaLight&, FogLight&, GameObject&, GameObject&) {}, false, false},
+        KeepCase{"CasterMoves",
+                 [](AreaLight&, FogLight&, GameObject& c, GameObject&) {
+                     c.transform().setPosition({0.2f, 0, 1});
+                 },
+                 true, true},
+        KeepCase{"CasterHidden",
+                 [](AreaLight&, FogLight&, GameObject& c, GameObject&) { c.setActive(false); }, true, true},
+        KeepCase{"LightTurns",
+                 [](AreaLight& l, FogLight&, GameObject&, GameObject&) {
+                     l.transform().setEulerAngles({0, 10, 0});
+                 },
+                 true, true},
+        KeepCase{"LightAngleChanges",
+                 [](AreaLight& l, FogLight&, GameObject&, GameObject&) { l.m_Angle = 60; }, true, true},
+        KeepCase{"MapSizeChanges",
+                 [](AreaLight& l, FogLight&, GameObject&, GameObject&) {
+                     l.m_ShadowmapRes = AreaLight::TextureSize::x1024;
+                 },
+                 true, true},
+        KeepCase{"SomethingOutOfTheLightMoves",
+                 [](AreaLight&, FogLight&, GameObject&, GameObject& far) {
+                     far.transform().setPosition({3, 40, 0});
+                 },
+                 false, false},
+        KeepCase{"ExponentChanges",
+                 [](AreaLight&, FogLight& f, GameObject&, GameObject&) { f.m_ESMExponent = 20; }, false,
+                 true},
+        KeepCase{"BlurChanges",
+                 [](AreaLight&, FogLight& f, GameObject&, GameObject&) {
+                     f.m_BlurIterations = 2;
+                     f.m_BlurSize = 1.5f;
+                 },
+                 false, true},
+        KeepCase{"FogMapSizeChanges",
+                 [](AreaLight&, FogLight& f, GameObject&, GameObject&) {
+                     f.m_ShadowmapRes = FogLight::TextureSize::x512;
+                 },
+                 false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Asks for the blurred map from inside the frame, after the camera has rendered, as the fog's image pass
 // does.

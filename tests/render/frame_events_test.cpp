@@ -102,6 +102,40 @@ TEST_F(FrameEventsTest, DirectionalShadowDarkensTheGroundAndLightEventsSeeTheSha
     EXPECT_TRUE(Shader::getGlobalMatrix("_DirectionalShadowMatrix"));
 }
 
+// The shadow reaches `shadowDistance` from the camera (at most its far plane); beyond, the ground in the
+// cube's shadow is lit as if there were none. The ground lies 5 in front of the camera.
+struct ReachCase {
+    const char* name;
+    bool orthographic;
+    float shadowDistance;
+    bool shadowed;
+};
+
+class ShadowReach : public FrameEventsTest, public ::testing::WithParamInterface<ReachCase> {};
+
+TEST_P(ShadowReach, EndsAtTheShadowDistance) {
+    Camera& camera = topDown(1.0f);
+    camera.orthographic = GetParam().orthographic;
+    camera.fieldOfView = 20.0f;
+    addObject(PrimitiveType::Plane, {0, 0, 0}, standard({1, 1, 1, 1}, {0, 0, 0, 0}));
+    addObject(PrimitiveType::Cube, {0, 2, -2}, standard({1, 1, 1, 1}, {0, 0, 0, 0}));
+    GameObject& sun = scene().createObject("Sun");
+    sun.transform().setEulerAngles({45, 0, 0});
+    Light& light = sun.addComponent<Light>();
+    light.type = LightType::Directional;
+    light.shadows = LightShadows::Hard;
+    light.shadowDistance = GetParam().shadowDistance;
+    EXPECT_NEAR(renderAndRead(16, 16).r, GetParam().shadowed ? 0 : srgbByte(std::sqrt(0.5f)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, ShadowReach,
+                         ::testing::Values(ReachCase{"OrthographicWithin", true, 6.0f, true},
+                                           ReachCase{"OrthographicBeyond", true, 4.0f, false},
+                                           ReachCase{"PerspectiveWithin", false, 6.0f, true},
+                                           ReachCase{"PerspectiveBeyond", false, 4.0f, false},
+                                           ReachCase{"PastTheFarPlane", false, 1000.0f, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Renders `shadowCamera` with a replacement shader from inside the main camera's preparation of the object
 // it sits on, noting which camera each callback saw.
 class NestedRender : public Component, public RenderCallbacks {

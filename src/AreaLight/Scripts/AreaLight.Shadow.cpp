@@ -96,6 +96,14 @@ void AreaLight::UpdateShadowmap(int res) {
     }
     camera.aspect = m_Size.x / m_Size.y;
 
+    // The map of an earlier frame is kept while the light, the casters it sees and its size stay as they
+    // were: drawing it again would give the same depths.
+    camera.cullingMask = m_ShadowCullingMask;
+    if (m_Shadowmap && m_Shadowmap->width() == res && camera.contents() == m_ShadowmapContents) {
+        m_ShadowmapRenderTime = renderedFrame();
+        return;
+    }
+
     ReleaseTemporary(m_Shadowmap);
     RenderTexture* shadowmap = takeTemporary(*this, res, TextureFormat::Shadowmap, 24, "AreaLight Shadowmap");
     if (!shadowmap) return;
@@ -103,6 +111,7 @@ void AreaLight::UpdateShadowmap(int res) {
     shadowmap->setShadowSamplingMode(ShadowSamplingMode::RawDepth);
     m_Shadowmap = Ref<RenderTexture>(shadowmap);
     camera.setTargetTexture(shadowmap);
+    m_ShadowmapContents = camera.contents();
 
     camera.cullingMask = 0;  // an empty render: clears the target
     camera.render();
@@ -114,6 +123,7 @@ void AreaLight::UpdateShadowmap(int res) {
     Immediate::setInvertCulling(invertCulling);
 
     m_ShadowmapRenderTime = renderedFrame();
+    ++m_ShadowmapDrawings;
 }
 
 bool AreaLight::SetUpShadowmapForSampling(CommandBuffer& buf) {
@@ -165,6 +175,16 @@ void AreaLight::UpdateBlurredShadowmap() {
 
     UpdateShadowmap(R);
 
+    // Made again only from a new depth map or with new settings; otherwise the kept one is this frame's.
+    const Vector4 zParams = GetZParams();
+    const BlurredShadowmapSource source{
+        m_ShadowmapDrawings, R,      w, fogLight.m_ESMExponent, fogLight.m_BlurIterations,
+        fogLight.m_BlurSize, zParams};
+    if (m_BlurredShadowmap && m_Shadowmap && source == m_BlurredShadowmapSource) {
+        m_BlurredShadowmapRenderTime = renderedFrame();
+        return;
+    }
+
     RenderTexture* previousTarget = Graphics::activeRenderTarget();
     ReleaseTemporary(m_BlurredShadowmap);
     InitMaterial(m_BlurShadowmapMaterial, m_BlurShadowmapShader.get());
@@ -199,7 +219,7 @@ void AreaLight::UpdateBlurredShadowmap() {
             blur.setTexture(kShadowmap, m_Shadowmap.get());
             InitShadowmapDummy();
             blur.setTexture(kDummy, m_ShadowmapDummy.get());
-            blur.setVector(kZParams, GetZParams());
+            blur.setVector(kZParams, zParams);
             blur.setFloat(kESMExponent, fogLight.m_ESMExponent);
             Blur(m_Shadowmap.get(), temp[0].get(), kPassDepthToESM);
         } else {
@@ -227,6 +247,7 @@ void AreaLight::UpdateBlurredShadowmap() {
 
     Graphics::setRenderTarget(previousTarget);
     m_BlurredShadowmapRenderTime = renderedFrame();
+    m_BlurredShadowmapSource = source;
 }
 
 void AreaLight::Blur(RenderTexture* src, RenderTexture* dst, int pass) {

@@ -91,6 +91,21 @@ public:
     std::unique_ptr<engine::Texture2D> m_ShadowmapDummy;
     std::int64_t m_ShadowmapRenderTime = -1;
     std::int64_t m_BlurredShadowmapRenderTime = -1;
+    // What the kept maps were made from: the depth map's view of the casters (Camera::contents), and for
+    // the blurred map, which drawing of the depth map with which sizes and fog-light settings.
+    struct BlurredShadowmapSource {
+        std::uint64_t drawing = 0;
+        int depthSize = 0;
+        int size = 0;
+        float exponent = 0.0f;
+        int iterations = 0;
+        float blurSize = 0.0f;
+        engine::Vector4 zParams{0.0f};
+        bool operator==(const BlurredShadowmapSource&) const = default;
+    };
+    std::uint64_t m_ShadowmapContents = 0;
+    std::uint64_t m_ShadowmapDrawings = 0;
+    BlurredShadowmapSource m_BlurredShadowmapSource;
     engine::Ref<FogLight> m_FogLight;
     std::vector<engine::Ref<engine::RenderTexture>> temp;
 

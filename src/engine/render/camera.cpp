@@ -66,6 +66,9 @@ void Camera::render() {
 void Camera::renderWithShader(Shader* shader, const std::string& tag) {
     render::renderCamera(*this, shader, tag);
 }
+std::uint64_t Camera::contents() const {
+    return render::cameraContents(*this);
+}
 
 int Camera::pixelWidth() const {
     if (RenderTexture* t = targetTexture()) return t->width();

@@ -89,6 +89,11 @@ public:
     // subshader whose `tag` value equals that of its own shader; objects without a match are not drawn.
     // No lighting, no image effects, no sky.
     void renderWithShader(Shader* shader, const std::string& tag);
+    // What a render now would show, as one number: the view, the projection, the target's size and every
+    // renderer the camera sees, with its mesh, its materials and shaders (not the values they hold) and its
+    // place. A caller that keeps a picture of a scene whose materials stay as they are renders it again
+    // only when the number changes.
+    std::uint64_t contents() const;
 
     int pixelWidth() const;
     int pixelHeight() const;

@@ -146,6 +146,20 @@ RenderTexture* temporary(int w, int h, TextureFormat format, bool srgb = false) 
 // What the log says goes without a missing engine shader of a step.
 constexpr const char* kStepSkipped = "that step of the frame is skipped";
 
+// The whole view in clip space, at the far plane; shaders may put it at another depth.
+Mesh& clipSpaceQuad() {
+    static Mesh* quad = [] {
+        auto* m = new Mesh();  // process lifetime
+        const Vector3 positions[] = {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}};
+        const std::uint32_t tris[] = {0, 1, 2, 0, 2, 3};
+        m->setVertices(positions);
+        m->setTriangles(tris);
+        m->recalculateBounds();
+        return m;
+    }();
+    return *quad;
+}
+
 int passWithLightMode(const Shader& shader, const char* mode) {
     for (int p = 0; p < shader.passCount(); ++p)
         if (shader.pass(0, p)->tags.contains("LightMode") && shader.pass(0, p)->tags.at("LightMode") == mode)
@@ -300,8 +314,10 @@ ShadowFit fitShadowMap(const Camera& camera, const Vector3& dir, float distance,
     return fit;
 }
 
-// What the map shows, as one number: the fit, and every caster with its mesh, materials and place.
-std::uint64_t shadowContents(const ShadowFit& fit, int size, const std::vector<Visible>& casters) {
+// What a picture shows, as one number: the view and projection it is seen with, its size, and every renderer
+// in it with its mesh, materials and place.
+std::uint64_t contentsOf(const Matrix4x4& view, const Matrix4x4& projection, int size,
+                         const std::vector<Visible>& visible) {
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the words
     auto mix = [&h](std::uint64_t word) {
         h ^= word;
@@ -312,9 +328,9 @@ std::uint64_t shadowContents(const ShadowFit& fit, int size, const std::vector<V
             for (int r = 0; r < 4; ++r) mix(std::bit_cast<std::uint32_t>(m[c][r]));
     };
     mix(static_cast<std::uint64_t>(size));
-    mixMatrix(fit.view);
-    mixMatrix(fit.projection);
-    for (const Visible& v : casters) {
+    mixMatrix(view);
+    mixMatrix(projection);
+    for (const Visible& v : visible) {
         mix(reinterpret_cast<std::uintptr_t>(v.renderer));
         mix(reinterpret_cast<std::uintptr_t>(v.mesh));
         mix(v.mesh->revision());
@@ -424,7 +440,7 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
     // Casters out of the camera's view still throw shadows into it.
     std::vector<Visible> casters = cull(Frustum(fit.projection * fit.view), 0xFFFFFFFFu, fit.eye);
     std::erase_if(casters, [](const Visible& v) { return !v.renderer->castShadows; });
-    const std::uint64_t contents = shadowContents(fit, size, casters);
+    const std::uint64_t contents = contentsOf(fit.view, fit.projection, size, casters);
     const bool redraw = kept.drawing == 0 || kept.contents != contents;
 
     const GlobalSnapshot cameraGlobals;
@@ -461,8 +477,13 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
     runLightEvent(light, LightEvent::BeforeScreenspaceMask);
     // The events may have switched the map to raw depth for their own reading; the mask compares.
     result.map->setShadowSamplingMode(ShadowSamplingMode::CompareDepths);
-    if (Material* material = engineMaterial("Hidden/ScreenSpaceShadows", kStepSkipped))
-        blit(nullptr, result.mask, material, 0);
+    if (Material* material = engineMaterial("Hidden/ScreenSpaceShadows", kStepSkipped)) {
+        // Lit where nothing is shaded: the mask's quad is tested against the scene's depth, so the
+        // background and whatever lies beyond the shadow distance keep this.
+        bindTarget(result.mask, frame.depth);
+        activeDevice().clear(true, Color(1.0f), false, 1.0f);
+        drawMaterial(clipSpaceQuad(), 0, Matrix4x4(1.0f), *material, 0, nullptr);
+    }
     bindTarget(result.mask);
     runLightEvent(light, LightEvent::AfterScreenspaceMask);
     return result;
@@ -578,16 +599,7 @@ void drawSky(CameraFrame& frame) {
     Material* sky = RenderSettings::skybox();
     if (!sky || !sky->shader()) return;
     bindTarget(frame.color, frame.depth);
-    static Mesh* quad = [] {
-        auto* m = new Mesh();  // process lifetime: a clip-space quad at the far plane
-        const Vector3 positions[] = {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}};
-        const std::uint32_t tris[] = {0, 1, 2, 0, 2, 3};
-        m->setVertices(positions);
-        m->setTriangles(tris);
-        m->recalculateBounds();
-        return m;
-    }();
-    drawMaterial(*quad, 0, Matrix4x4(1.0f), *sky, 0, nullptr);
+    drawMaterial(clipSpaceQuad(), 0, Matrix4x4(1.0f), *sky, 0, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -748,6 +760,14 @@ Scene* sceneInView() {
 }
 RenderStats& stats() {
     return s_stats;
+}
+
+std::uint64_t cameraContents(const Camera& camera) {
+    const Matrix4x4 view = camera.worldToCameraMatrix();
+    const Matrix4x4 projection = camera.projectionMatrix();
+    const std::vector<Visible> visible =
+        cull(Frustum(projection * view), camera.cullingMask, camera.transform().position());
+    return contentsOf(view, projection, camera.pixelWidth() * 65536 + camera.pixelHeight(), visible);
 }
 
 void renderCamera(Camera& camera, Shader* replacement, const std::string& replacementTag) {

@@ -1,5 +1,6 @@
 #pragma once
 // Internal to engine/render: one camera's rendering (the frame pipeline) and what it reports.
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -16,6 +17,8 @@ Camera* currentCamera();
 // Whether the image `camera` finishes with owes nothing to what its output held before: it starts from a
 // solid colour or the sky, not from the image under it.
 bool clearsWholeImage(const Camera& camera);
+// See Camera::contents.
+std::uint64_t cameraContents(const Camera& camera);
 
 // Counts since the last reset, for benchmarks and tests.
 struct RenderStats {
