@@ -138,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
             "MultiplicativeHardSphere", FogEllipsoid::Blend::Multiplicative, 3.0f, 0.0f, 1.0f, {0, 0, 0}},
         Ellipsoid{
             "MultiplicativeSoftClearing", FogEllipsoid::Blend::Multiplicative, 0.2f, 1.0f, 1.5f, {0, 0, 0}},
-        Ellipsoid{"AdditiveHalfSoftTiltedFlat", FogEllipsoid::Blend::Additive, 1.0f, 0.5f, 0.5f, {0, 0, 60}}),
+        Ellipsoid{"AdditiveHalfSoftTiltedFlat", FogEllipsoid::Blend::Additive, 1.0f, 0.5f, 0.5f, {0, 0, 60}},
+        // Thin and turned about two axes: the thread groups' lists bound it by its own box, not its sphere's.
+        Ellipsoid{
+            "AdditiveThinSlabTurnedTwice", FogEllipsoid::Blend::Additive, 2.0f, 0.2f, 0.2f, {35, 0, 50}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FogGpu, AnEllipsoidsNoiseIsItsOwnWhetherOrNotTheOthersShareItsScale) {

@@ -542,10 +542,20 @@ bool reaches(const VolumetricFog::TubeLightParams& l, const Piece& p) {
            boxesMeet(p, glm::min(l.start, l.end), glm::max(l.start, l.end), reach);
 }
 bool reaches(const VolumetricFog::FogEllipsoidParams& e, const Piece& p) {
-    // The stretch scales the sphere along its axis by 1 / (stretch + 1).
+    // The stretch scales the sphere along its axis by 1 / (stretch + 1). The scenes' mists are flat, so the
+    // box around the ellipsoid itself, r sqrt(1 - a_k^2 + along^2 a_k^2) from its centre along world axis k
+    // for the unit axis a, is much tighter than the box around its sphere.
     const float along = 1.0f / (e.stretch + 1.0f);
-    const float bound = std::sqrt(std::max(e.radius, 0.0f)) * (along > 0.0f ? std::max(1.0f, along) : 1e14f);
-    return !(glm::length(e.pos - p.centre) >= bound + p.radius) && boxesMeet(p, e.pos, e.pos, bound);
+    const float r = std::sqrt(std::max(e.radius, 0.0f));
+    const float bound = r * (along > 0.0f ? std::max(1.0f, along) : 1e14f);
+    if (glm::length(e.pos - p.centre) >= bound + p.radius) return false;
+    const float axisLength = glm::length(e.axis);
+    if (!(along > 0.0f) || !(axisLength > 0.5f)) return boxesMeet(p, e.pos, e.pos, bound);
+    const engine::Vector3 a = e.axis / axisLength;
+    engine::Vector3 extent;
+    for (int k = 0; k < 3; ++k)
+        extent[k] = r * std::sqrt(std::max(1.0f - a[k] * a[k] + along * along * a[k] * a[k], 0.0f));
+    return boxesMeet(p, e.pos - extent, e.pos + extent, 0.0f);
 }
 
 template <class Record>
@@ -606,6 +616,7 @@ void VolumetricFog::SetUpThreadGroupLists(int kernel) {
                 lists[header + 3] = listReaching(m_FogEllipsoidParams, ellipsoids, s, lists);
             }
 
+    if (getenv("LISTSTATS")) { std::uint64_t e = 0, pt = 0, tb = 0; for (std::size_t h = 0; h < headers; h += 4) { pt += lists[h+1]; tb += lists[h+2]; e += lists[h+3]; } fprintf(stderr, "lists points %lu tubes %lu ellipsoids %lu\n", (unsigned long)pt, (unsigned long)tb, (unsigned long)e); }
     // The buffer only grows, so that a frame whose lists are a little longer does not make a new one.
     if (!m_ThreadGroupListsCB || static_cast<std::size_t>(m_ThreadGroupListsCB->count()) < lists.size()) {
         ReleaseComputeBuffer(m_ThreadGroupListsCB);
