@@ -287,8 +287,8 @@ void addBush(Builder& b, int seed) {
     }
 }
 
-// Tufts of thin blades, each blade drawn from both sides; their normals lean up so grass takes the sky's
-// light.
+// Tufts of thin blades, each one sheet of triangles for a two-sided material (the TwoSided shader lights
+// its back as the mirror of its front); their normals lean up so grass takes the sky's light.
 void addGrass(Builder& b, int seed, float w, float d, int count) {
     Rng rng(seed);
     b.use(0);
@@ -306,18 +306,15 @@ void addGrass(Builder& b, int seed, float w, float d, int count) {
             const Vector3 midL = base - side * width * 0.4f + Vector3(0.0f, h * 0.5f, 0.0f) + bend * 0.35f;
             const Vector3 midR = base + side * width * 0.4f + Vector3(0.0f, h * 0.5f, 0.0f) + bend * 0.35f;
             const float light = rng.range(0.85f, 1.1f);
-            for (float face : {1.0f, -1.0f}) {
-                const Vector3 n = glm::normalize(facing * face * 0.35f + Vector3(0.0f, 1.0f, 0.0f));
-                const std::uint32_t l = b.vertex(base - side * width * 0.5f, n, grey(0.3f * light));
-                const std::uint32_t r = b.vertex(base + side * width * 0.5f, n, grey(0.3f * light));
-                const std::uint32_t ml = b.vertex(midL, n, grey(0.65f * light));
-                const std::uint32_t mr = b.vertex(midR, n, grey(0.65f * light));
-                const std::uint32_t top = b.vertex(tip, n, grey(1.0f * light));
-                const Vector3 out = facing * face;
-                b.triangle(l, r, mr, out);
-                b.triangle(l, mr, ml, out);
-                b.triangle(ml, mr, top, out);
-            }
+            const Vector3 n = glm::normalize(facing * 0.35f + Vector3(0.0f, 1.0f, 0.0f));
+            const std::uint32_t l = b.vertex(base - side * width * 0.5f, n, grey(0.3f * light));
+            const std::uint32_t r = b.vertex(base + side * width * 0.5f, n, grey(0.3f * light));
+            const std::uint32_t ml = b.vertex(midL, n, grey(0.65f * light));
+            const std::uint32_t mr = b.vertex(midR, n, grey(0.65f * light));
+            const std::uint32_t top = b.vertex(tip, n, grey(1.0f * light));
+            b.triangle(l, r, mr, facing);
+            b.triangle(l, mr, ml, facing);
+            b.triangle(ml, mr, top, facing);
         }
     }
 }

@@ -8,7 +8,7 @@
 //   AncientTree seed                        bark, leaves, glow (the hollow in its trunk facing -z, sparks)
 //   Forest      seed w=40 d=10 count=20     bark, needles, leaves  (pines and oaks in one mesh: backdrops)
 //   Bush        seed                        leaves
-//   GrassPatch  seed w=4 d=4 count=40       grass
+//   GrassPatch  seed w=4 d=4 count=40       grass  (single sheets: for a two-sided material)
 //   Mushrooms   seed count=4                stems, caps
 //   Log         seed length=3 radius=0.3    bark, cut wood
 #include <vector>

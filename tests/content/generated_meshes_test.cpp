@@ -26,7 +26,7 @@ std::unique_ptr<Mesh> generate(const std::string& name) {
 struct Kind {
     const char* name;
     int subMeshes;
-    bool twoSided;        // blades drawn from both sides, their normals bent toward the sky
+    bool twoSided;  // sheets for a two-sided material, normals bent toward the sky past a bent blade's face
     bool closed = false;  // a solid whose faces enclose it: wound outward, it encloses a positive volume
 };
 
