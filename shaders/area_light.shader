@@ -64,32 +64,56 @@ bool readSurface(out Surface s) {
 }
 
 // The arc from a to b (unit vectors) contributes acos(a.b) times the z of their normalised cross product.
+// theta / sin(theta) comes from a rational fit (Hill and Heitz 2016), within 2e-6 of it over the whole
+// range, instead of an arc cosine and a square root: on a software rasteriser those are long polynomials run
+// for every edge of both lobes at every pixel of the proxy.
 float edgeIntegral(vec3 a, vec3 b) {
     float x = dot(a, b);
-    // theta / sin(theta); near a vanishing arc its series 1 + (1 - x) / 3 keeps the precision.
-    float thetaOverSin =
-        x > 0.9995 ? 1.0 + (1.0 - x) / 3.0 : acos(clamp(x, -1.0, 1.0)) * inversesqrt(max(1.0 - x * x, 1e-12));
+    float y = abs(x);
+    float fit = (0.8543985 + (0.4965155 + 0.0145206 * y) * y) / (3.4175940 + (4.1616724 + y) * y);
+    // The fit is of theta / sin(theta) / (2 pi); past a right angle it is pi / sin(theta) minus the fit's
+    // value at -x.
+    float thetaOverSin = 2.0 * kPi * (x > 0.0 ? fit : 0.5 * inversesqrt(max(1.0 - x * x, 1e-7)) - fit);
     return thetaOverSin * (a.x * b.y - a.y * b.x);
 }
 
 // The clamped-cosine integral over the rectangle (corners c, relative to the shaded point, in the lobe
-// frame) carried through `minv`: clipped to z > 0 and summed edge by edge. The back of the light gives a
-// negative sum, which reads as nothing.
+// frame) carried through `minv`: clipped to z > 0 and summed edge by edge. Each edge keeps its part above
+// the horizon, and where the rectangle dips below it the clipped polygon closes along the horizon from the
+// point where it leaves to the point where it comes back: a convex polygon crosses a plane at most twice,
+// so every cut edge ends at one of those two points. Written without a list of clipped corners, whose
+// indexing a software rasteriser pays per pixel. The back of the light gives a negative sum, which reads as
+// nothing.
 float polygonIntegral(mat3 minv, vec3 c[4]) {
     vec3 p[4];
     for (int i = 0; i < 4; ++i) p[i] = minv * c[i];
-    // A convex quad cut by one plane keeps at most five corners.
-    vec3 q[5];
-    int n = 0;
+    vec3 leaves = vec3(0.0, 0.0, 1.0);
+    vec3 returns = vec3(0.0, 0.0, 1.0);
+    bool crosses = false;
     for (int i = 0; i < 4; ++i) {
         vec3 a = p[i];
         vec3 b = p[i == 3 ? 0 : i + 1];
-        if (a.z > 0.0) q[n++] = a;
-        if ((a.z > 0.0) != (b.z > 0.0)) q[n++] = mix(a, b, a.z / (a.z - b.z));
+        if ((a.z > 0.0) != (b.z > 0.0)) {
+            vec3 x = mix(a, b, a.z / (a.z - b.z));
+            if (a.z > 0.0)
+                leaves = x;
+            else
+                returns = x;
+            crosses = true;
+        }
     }
-    if (n < 3) return 0.0;
+    leaves = normalize(leaves);
+    returns = normalize(returns);
+    vec3 u[4];
+    for (int i = 0; i < 4; ++i) u[i] = normalize(p[i]);
     float sum = 0.0;
-    for (int i = 0; i < n; ++i) sum += edgeIntegral(normalize(q[i]), normalize(q[i + 1 == n ? 0 : i + 1]));
+    for (int i = 0; i < 4; ++i) {
+        int j = i == 3 ? 0 : i + 1;
+        bool aAbove = p[i].z > 0.0;
+        bool bAbove = p[j].z > 0.0;
+        if (aAbove || bAbove) sum += edgeIntegral(aAbove ? u[i] : returns, bAbove ? u[j] : leaves);
+    }
+    if (crosses) sum += edgeIntegral(leaves, returns);
     return max(sum / (2.0 * kPi), 0.0);
 }
 

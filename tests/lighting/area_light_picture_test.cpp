@@ -128,6 +128,34 @@ TEST_F(AreaLightPictureTest, LightFacingAwayLeavesTheFloorDark) {
     for (const Color& c : render()) EXPECT_EQ(c.r, 0.0f);
 }
 
+// A light standing on the floor with its lower part sunk below it: every floor point sees only the part
+// above its horizon, so it must receive what the upper part alone sends, the polygon cut where it dips
+// under the horizon (a light whose cut is closed along the wrong edge, or not at all, lights the floor
+// too much or too little).
+TEST_F(AreaLightPictureTest, LightCutByTheHorizonSendsWhatItsUpperPartSends) {
+    addFloor();
+    addTopCamera();
+    const float x0 = -1.5f, centre = 0.3f;
+    const Vector2 size(1.0f, 1.0f);
+    AreaLight& light = addLight<AreaLight>("Standing", {x0, centre, 0}, {0, 90, 0});  // facing +x
+    light.m_Intensity = 1;
+    light.m_Size = {size.x, size.y, 4};
+    light.m_RenderSource = false;
+    const auto picture = render();
+
+    // The corners sit 0.005 in front of the light's plane; the part above the floor spans y 0 .. 0.8.
+    const double x = x0 + 0.005, top = centre + size.y * 0.5, z = size.x * 0.5;
+    const std::vector<glm::dvec3> upper = {{x, top, z}, {x, top, -z}, {x, 0, -z}, {x, 0, z}};
+    for (int py = 0; py < kPixels; py += 3)
+        for (int px = 0; px < kPixels; px += 3) {
+            const Vector3 p = floorPoint(px, py);
+            if (p.x < x0 + 0.2f) continue;  // next to the light it is seen edge-on
+            const double expected = formFactor(upper, glm::dvec3(p), {0, 1, 0});
+            EXPECT_NEAR(red(picture, px, py), expected, 0.04 * expected + 1e-4)
+                << "at " << p.x << ", " << p.z;
+        }
+}
+
 // [SECTION] Specular reflection at a slant
 
 struct SlantCase {
