@@ -1,5 +1,6 @@
 // The tube light on llvmpipe: a white floor lit by a sphere light, a tube and a tube cut by a shadow plane,
 // against values derived by hand (inverse-square falloff, the line integral of cos / d^2, the feather ramp).
+#include <algorithm>
 #include <cmath>
 
 #include "TubeLight/Scripts/TubeLight.h"
@@ -20,6 +21,19 @@ protected:
         light.m_Radius = 0.05f;
         light.m_Length = length;
         return light;
+    }
+    // The mean over the segment from a to b of max(cos, 0) / d^2 at floor point p (normal +y): Simpson's
+    // rule, in double precision.
+    static float meanCosOverDistanceSquared(const Vector3& a, const Vector3& b, const Vector3& p) {
+        const int n = 2000;
+        double sum = 0;
+        for (int i = 0; i <= n; ++i) {
+            const glm::dvec3 l = glm::mix(glm::dvec3(a), glm::dvec3(b), double(i) / n) - glm::dvec3(p);
+            const double d2 = glm::dot(l, l);
+            const double f = std::max(l.y / std::sqrt(d2), 0.0) / d2;
+            sum += f * (i == 0 || i == n ? 1 : (i % 2 ? 4 : 2));
+        }
+        return float(sum / (3.0 * n));
     }
     // The shader's window at distance s beyond the surface, for range R.
     static float window(float s, float R) {
@@ -58,26 +72,42 @@ TEST_F(TubeLightPictureTest, TubeGivesTheMeanOfCosOverDistanceSquaredAlongItsSeg
     addTube(centre, {0, 0, 90}, length);  // local up turned onto the world x axis
     const auto picture = render();
 
-    // Simpson's rule over the segment, in double precision.
-    auto expected = [&](const Vector3& p) {
-        const int n = 2000;
-        double sum = 0;
-        for (int i = 0; i <= n; ++i) {
-            const double t = double(i) / n;
-            const glm::dvec3 q(double(centre.x) - length * 0.5 + length * t, centre.y, centre.z);
-            const glm::dvec3 l = q - glm::dvec3(p);
-            const double d2 = glm::dot(l, l);
-            const double f = (l.y / std::sqrt(d2)) / d2;
-            sum += f * (i == 0 || i == n ? 1 : (i % 2 ? 4 : 2));
-        }
-        return float(sum / (3.0 * n));
-    };
+    const Vector3 from = centre - Vector3(length * 0.5f, 0, 0), to = centre + Vector3(length * 0.5f, 0, 0);
     for (int y = 1; y < kPixels; y += 4)
         for (int x = 1; x < kPixels; x += 4) {
             const Vector3 p = floorPoint(x, y);
-            const float e = expected(p);
+            const float e = meanCosOverDistanceSquared(from, to, p);
             EXPECT_NEAR(red(picture, x, y), e, 0.005f * e + 1e-4f) << "at " << p.x << ", " << p.z;
         }
+}
+
+// A tube lying low and leaning into the floor, its lower end sunk below it: each floor point gets the mean
+// over the whole segment of what the part above its horizon sends; a point whose horizon the capsule lies
+// wholly below would get nothing (none of the floor in view).
+TEST_F(TubeLightPictureTest, TubeSunkIntoTheFloorLightsItFromItsPartAboveOnly) {
+    addFloor();
+    addTopCamera();
+    const Vector3 centre(0, 0.05f, 0);
+    const float length = 1;
+    addTube(centre, {0, 0, 80}, length);  // local up leaned 80 degrees towards -x: the -x end is the higher
+    const auto picture = render();
+
+    const float angle = glm::radians(80.0f);
+    const Vector3 half = Vector3(-std::sin(angle), std::cos(angle), 0) * (length * 0.5f);
+    const Vector3 from = centre - half, to = centre + half;
+    int checked = 0;
+    for (int y = 1; y < kPixels; y += 4)
+        for (int x = 1; x < kPixels; x += 4) {
+            const Vector3 p = floorPoint(x, y);
+            // Close to the segment the shader keeps the value finite inside the capsule.
+            const float t =
+                std::clamp(glm::dot(p - from, to - from) / glm::dot(to - from, to - from), 0.0f, 1.0f);
+            if (glm::length(p - glm::mix(from, to, t)) < 0.25f) continue;
+            const float e = meanCosOverDistanceSquared(from, to, p);
+            EXPECT_NEAR(red(picture, x, y), e, 0.005f * e + 1e-4f) << "at " << p.x << ", " << p.z;
+            ++checked;
+        }
+    EXPECT_GT(checked, 200);
 }
 
 TEST_F(TubeLightPictureTest, ShadowPlaneCutsTheLightOffBeyondItWithTheFeatherGiven) {

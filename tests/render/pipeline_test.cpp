@@ -114,6 +114,51 @@ TEST_F(PipelineTest, PointLightReachesExactlyItsRange) {
     }
 }
 
+// Lights on either side of the ground: the side facing the light gets white * N.L (times the range
+// falloff for a point light), and the ground facing away from it gets nothing at all, however near.
+struct LightSideCase {
+    const char* name;
+    LightType type;
+    Vector3 position;
+    float pitch;  // degrees down from the horizon, for a directional light
+};
+
+class PipelineLightSideTest : public PipelineTest, public testing::WithParamInterface<LightSideCase> {};
+
+TEST_P(PipelineLightSideTest, GroundIsLitOnlyFromAbove) {
+    const LightSideCase& c = GetParam();
+    addTopDownCamera();
+    addSurface(PrimitiveType::Plane, {0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0});
+    Light& light = addLight(c.type, c.position, {c.pitch, 0, 0});
+    light.range = 2.0f;
+    renderer().renderFrame();
+    for (const glm::ivec2 px : {glm::ivec2(16, 16), glm::ivec2(12, 19), glm::ivec2(21, 13)}) {
+        const Vector3 ground(groundCoordinate(px.x), 0.0f, groundCoordinate(px.y));
+        float expected = 0.0f;
+        if (c.type == LightType::Directional) {
+            expected = std::max(std::sin(glm::radians(c.pitch)), 0.0f);
+        } else {
+            const Vector3 toLight = c.position - ground;
+            const float d = glm::length(toLight);
+            const float x = std::min(d / 2.0f, 1.0f);
+            expected = (1 - x * x) * (1 - x * x) * std::max(toLight.y / d, 0.0f);
+        }
+        const glm::ivec4 p = pixel(px.x, px.y);
+        if (expected == 0.0f)
+            EXPECT_EQ(p.r, 0) << "pixel " << px.x << "," << px.y;
+        else
+            EXPECT_NEAR(p.r, srgbByte(expected), 1) << "pixel " << px.x << "," << px.y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lights, PipelineLightSideTest,
+                         testing::Values(LightSideCase{"SunHigh", LightType::Directional, {0, 3, 0}, 30},
+                                         LightSideCase{"SunGrazing", LightType::Directional, {0, 3, 0}, 5},
+                                         LightSideCase{"SunBelow", LightType::Directional, {0, 3, 0}, -10},
+                                         LightSideCase{"PointAbove", LightType::Point, {0.3f, 0.4f, 0}, 0},
+                                         LightSideCase{"PointBelow", LightType::Point, {0.3f, -0.4f, 0}, 0}),
+                         [](const testing::TestParamInfo<LightSideCase>& info) { return info.param.name; });
+
 TEST_F(PipelineTest, AfterLightingCommandBufferAddsLight) {
     // The buffer blits 0.25 additively onto the lit image of an emissive 0.25 quad: 0.5 where the quad is,
     // 0.25 on the black background.
