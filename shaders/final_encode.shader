@@ -3,12 +3,16 @@
 // With POST_PROCESS (a scene with post-processing) the frame is exposed, its bloom exchanged for the light
 // above the threshold, tone-mapped by a filmic shoulder instead of clipped, and dithered before the 8-bit
 // quantisation. Without it the colours are clamped to 0..1, exactly as they were lit.
+//
+// FRAME_STRETCHED: the frame has another size than the target and is stretched over it, filtered; else it
+// is read texel for pixel, which costs a software rasteriser a fraction of a filtered sample.
 shader Hidden/FinalEncode
 pass Encode
 cull off
 ztest always
 zwrite off
 multi_compile _ POST_PROCESS
+multi_compile _ FRAME_STRETCHED
 glsl
 #include "engine.glsl"
 VARYING vec2 v_uv;
@@ -30,7 +34,11 @@ uniform float _BloomKnee;
 #endif
 layout(location = 0) out vec4 o_Color;
 void main() {
+#ifdef FRAME_STRETCHED
     vec3 c = texture(_MainTex, v_uv).rgb;
+#else
+    vec3 c = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0).rgb;
+#endif
 #ifdef POST_PROCESS
     c += _BloomIntensity * (textureLod(_BloomTex, v_uv, 0.0).rgb - bloomBright(c, _BloomThreshold, _BloomKnee));
     vec3 g = linearToGamma(filmicToneMap(c * _Exposure)) + ditherNoise(gl_FragCoord.xy);

@@ -140,6 +140,10 @@ void encodeFrame(RenderTexture& frame, const PostProcessing* post) {
     } else {
         encode->disableKeyword("POST_PROCESS");
     }
+    if (glm::ivec2(frame.width(), frame.height()) == activeDevice().backbufferSize())
+        encode->disableKeyword("FRAME_STRETCHED");
+    else
+        encode->enableKeyword("FRAME_STRETCHED");
     blitToDefaultTarget(&frame, *encode);
     if (bloom) {
         encode->properties().remove(propertyId("_BloomTex"));
