@@ -41,7 +41,7 @@ void main() {
 #endif
 #ifdef POST_PROCESS
     c += _BloomIntensity * (textureLod(_BloomTex, v_uv, 0.0).rgb - bloomBright(c, _BloomThreshold, _BloomKnee));
-    vec3 g = linearToGamma(filmicToneMap(c * _Exposure)) + ditherNoise(gl_FragCoord.xy);
+    vec3 g = linearToGammaBySquareRoots(filmicToneMap(c * _Exposure)) + ditherNoise(gl_FragCoord.xy);
     o_Color = vec4(clamp(g, 0.0, 1.0), 1.0);
 #else
     o_Color = vec4(linearToGamma(clamp(c, 0.0, 1.0)), 1.0);

@@ -39,6 +39,15 @@ vec3 filmicToneMap(vec3 c) {
     return mix(hueKept, filmicShoulder(c), kHighlightDesaturation);
 }
 
+// The sRGB curve from three square roots instead of a power, within 0.015 of a level of 255 over 0..1 (a
+// least-squares fit in the square, fourth and eighth roots): a software rasteriser evaluates it in a
+// fraction of the time, and the dither that follows moves a pixel more than fifty times as far.
+vec3 linearToGammaBySquareRoots(vec3 c) {
+    vec3 r2 = sqrt(c), r4 = sqrt(r2), r8 = sqrt(r4);
+    vec3 curve = 0.648007573 * r2 + 0.702772806 * r4 - 0.330378119 * r8 - 0.019198336 * c - 0.001246710;
+    return mix(c * 12.92, curve, step(vec3(0.0031308), c));
+}
+
 // Triangular noise of +-1 level of 255 around zero, fixed per pixel: quantising a smooth gradient to 8 bits
 // with it leaves grain too fine to see instead of bands.
 float ditherNoise(vec2 pixel) {

@@ -97,29 +97,46 @@ TEST_F(PostProcessingTest, BrightColourKeepsItsHueWhereClippingBleachesIt) {
     EXPECT_EQ(clipped, glm::ivec4(255, srgbByte(0.5f), srgbByte(0.25f), 255));
 }
 
-TEST_F(PostProcessingTest, DitherAveragesToTheValueBetweenTwoLevels) {
-    // A flat grey half-way between the levels 100 and 101: quantised plainly every pixel would land on one
-    // of them (a band); dithered, the picture holds both and their mean is the grey itself.
-    const float between = 100.5f / 255.0f;
-    const float linear = std::pow((between + 0.055f) / 1.055f, 2.4f);
+struct BetweenLevels {
+    const char* name;
+    int low;  // the grey lies half-way between this level and the next
+};
+
+class Dither : public PostProcessingTest, public ::testing::WithParamInterface<BetweenLevels> {};
+
+TEST_P(Dither, AveragesToTheGreyBetweenTwoLevels) {
+    // A flat grey half-way between two levels: quantised plainly every pixel would land on one of them (a
+    // band); dithered, the picture holds both and their mean is the grey itself, which also holds the sRGB
+    // curve the encode uses to a tenth of a level.
+    const int low = GetParam().low;
+    const float between = (float(low) + 0.5f) / 255.0f;
+    const float linear = between <= 0.04045f ? between / 12.92f : std::pow((between + 0.055f) / 1.055f, 2.4f);
     addCamera({0, 0, 0}, {0, 0, 0}, {between, between, between, 1});
     addPostProcessing(1.0f, 0.0f);
     renderer().renderFrame();
     ASSERT_LT(linear, 0.6f);  // below the shoulder: the curve leaves it alone
     const std::vector<std::uint8_t> frame = renderer().readFrame();
     double sum = 0;
-    int low = 0, high = 0;
+    int lows = 0, highs = 0;
     for (std::size_t i = 0; i < frame.size(); i += 4) {
         sum += frame[i];
-        low += frame[i] == 100;
-        high += frame[i] == 101;
+        lows += frame[i] == low;
+        highs += frame[i] == low + 1;
     }
     const double pixels = double(frame.size() / 4);
-    EXPECT_EQ(low + high, int(pixels)) << "every pixel within half a level and a level of noise";
-    EXPECT_GT(low, int(pixels) / 4);
-    EXPECT_GT(high, int(pixels) / 4);
-    EXPECT_NEAR(sum / pixels, 100.5, 0.1);
+    EXPECT_EQ(lows + highs, int(pixels)) << "every pixel within half a level and a level of noise";
+    EXPECT_GT(lows, int(pixels) / 4);
+    EXPECT_GT(highs, int(pixels) / 4);
+    EXPECT_NEAR(sum / pixels, low + 0.5, 0.1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Greys, Dither,
+                         ::testing::Values(BetweenLevels{"NearBlackOnTheStraightPart", 3},
+                                           BetweenLevels{"Dark", 20}, BetweenLevels{"Middle", 100},
+                                           BetweenLevels{"Light", 200}),
+                         [](const ::testing::TestParamInfo<BetweenLevels>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A 64 x 64 frame, black but for a 4 x 4 spot of `value` in the middle.
 class BloomTest : public PostProcessingTest {
