@@ -122,15 +122,21 @@ TEST_F(FogGpu, APointLightFallsOffAlongARayAndScattersByThePhaseFunction) {
     EXPECT_GT(litCells, 5);  // the range spans several light slices
 }
 
-TEST_F(FogGpu, EveryCellTakesItsLightFilteredFromTheEightLightCellsAroundIt) {
+TEST_F(FogGpu, EveryCellTakesItsLightAndNoiseFilteredFromTheLightCellsAroundIt) {
     // The light volume has half the cells across the view, so a cell's centre sits a quarter of a light cell
     // from the nearest light-cell centre in x and y: in light-cell units at (x + 0.5) / 2 - 0.5, between
     // light cells floor of that and the next, weighted 3/4 and 1/4 (the edge cells clamp to the volume). In
     // depth the slices are the same. Around a point light of range 3 the light varies fast, so any other
-    // sampling shows.
+    // sampling shows. The light cells carry the fog's noise factor too (in a), which scales the cell's own
+    // constant fog: optical depth = 0.2 x filtered noise x 0.16384 x the ray's length in the cell.
     VolumetricFog& fog = addFogCamera(40.0f);
     fog.m_Anisotropy = 0.6f;
     fog.m_ConstantFog = 0.2f;
+    fog.m_NoiseFogAmount = 0.8f;
+    fog.m_NoiseFogScale = 0.7f;
+    std::string error;
+    fog.m_Noise = engine::Ref<engine::Texture2D>(engine::Assets::texture("textures/fog_noise.png", error));
+    ASSERT_TRUE(fog.m_Noise) << error;
     addRegistries();
     const engine::Vector3 lamp = rayAtDepth(fog, 80, 45, 6.0f);
     addPointFogLight("Lamp", lamp, 3.0f, {1.0f, 0.5f, 0.25f, 1.0f}, 2.0f);
@@ -147,19 +153,28 @@ TEST_F(FogGpu, EveryCellTakesItsLightFilteredFromTheEightLightCellsAroundIt) {
         const int lo = static_cast<int>(base);
         return Tap{{std::clamp(lo, 0, lightCells - 1), std::clamp(lo + 1, 0, lightCells - 1)}, {1 - f, f}};
     };
-    int litCells = 0, litBeyondRange = 0, wrong = 0;
+    int litCells = 0, litBeyondRange = 0, wrong = 0, wrongDepth = 0;
+    float leastNoise = 1, mostNoise = 0;
     for (int z = 0; z < kDepth; ++z)
         for (int y = 0; y < kHeight; y += 3)
             for (int x = 0; x < kWidth; ++x) {
                 const Tap tx = taps(x, kWidth, kLightWidth), ty = taps(y, kHeight, kLightHeight),
                           tz = taps(z, kDepth, kLightDepth);
                 engine::Vector3 expected(0.0f);
+                float noise = 0;
                 for (int i = 0; i < 8; ++i) {
                     const float w = tx.weight[i % 2] * ty.weight[(i / 2) % 2] * tz.weight[i / 4];
                     const engine::Color& c = lightCell(light, tx.at[i % 2], ty.at[(i / 2) % 2], tz.at[i / 4]);
                     expected += engine::Vector3(c.r, c.g, c.b) * w;
+                    noise += c.a * w;
                 }
                 const engine::Color& got = cell(inject, x, y, z);
+                const float depth = 0.2f * noise * kExtinctionPerAmount * cellLength(fog, x, y, z);
+                if (std::abs(got.a - depth) > 3e-3f * depth + 1e-7f && ++wrongDepth <= 5)
+                    ADD_FAILURE() << "cell " << x << "," << y << "," << z << ": optical depth " << got.a
+                                  << " instead of " << depth;
+                leastNoise = std::min(leastNoise, noise);
+                mostNoise = std::max(mostNoise, noise);
                 for (int ch = 0; ch < 3; ++ch)
                     if (std::abs(got[ch] - expected[ch]) > kTolerance + 3e-3f * expected[ch] && ++wrong <= 5)
                         ADD_FAILURE() << "cell " << x << "," << y << "," << z << " channel " << ch << ": "
@@ -172,11 +187,10 @@ TEST_F(FogGpu, EveryCellTakesItsLightFilteredFromTheEightLightCellsAroundIt) {
     // The light stays where it shines: no cell beyond the lamp's range and a light cell (a few centimetres
     // across here) gets any of it.
     EXPECT_EQ(litBeyondRange, 0);
-    // Each cell keeps its own extinction: uniform fog gives every cell of a slice the same optical depth
-    // per unit of ray length, light or not.
-    const float perLength = cell(inject, 80, 45, 20).a / cellLength(fog, 80, 45, 20);
-    EXPECT_NEAR(cell(inject, 3, 3, 20).a / cellLength(fog, 3, 3, 20), perLength, 2e-3f * perLength);
-    EXPECT_NEAR(perLength, 0.2f * kExtinctionPerAmount, 2e-3f * perLength);
+    EXPECT_EQ(wrongDepth, 0);
+    // The noise factor spans most of its range 1 - 0.8 .. 1.
+    EXPECT_LT(leastNoise, 0.4f);
+    EXPECT_GT(mostNoise, 0.9f);
 }
 
 TEST_F(FogGpu, ABoxBlocksTheSunsInScatterBelowIt) {
