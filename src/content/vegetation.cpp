@@ -191,6 +191,9 @@ void addAncientTree(Builder& b, int seed) {
         return bark(along, centre, around) * (inHollow ? 0.35f : 0.7f + 0.3f * groove);
     };
     tube(b, path, radii, 48, trunkColour, shape, false);
+    // The tree is culled in parts (trunk, roots, limbs, the crown a limb's blobs at a time, the glow), so a
+    // view of its trunk close up leaves out the crown above it.
+    b.endCluster();
 
     // Roots spread all round but leave the way into the hollow clear; flattened, they dive into the ground.
     const auto flat = [](float, const Vector3&, const Vector3& around) {
@@ -210,6 +213,7 @@ void addAncientTree(Builder& b, int seed) {
         }
         tube(b, root, {0.8f, 0.5f, 0.32f, 0.2f, 0.12f, 0.05f}, 10, bark, flat);
     }
+    b.endCluster();
 
     // Great limbs reaching out more than up, each with two boughs; the crown gathers round their ends into a
     // broad roof, and sparks of light hang under it (sub-mesh 2, with the hollow).
@@ -239,6 +243,7 @@ void addAncientTree(Builder& b, int seed) {
         sparks.push_back(glm::mix(middle, end, 0.8f) + Vector3(0.0f, -rng.range(0.8f, 1.5f), 0.0f));
     }
     limb(b, {path.back(), {0.2f, 9.0f, 0.1f}, {0.0f, 10.5f, 0.3f}}, trunkRadius(7.6f), 0.25f, 16, bark);
+    b.endCluster();
     crown.emplace_back(Vector3(0.0f, 12.0f, 0.2f), 3.8f);
     for (int k = 0; k < 4; ++k) {
         const float a = kTau * (static_cast<float>(k) + 0.5f) / 4.0f;
@@ -247,8 +252,12 @@ void addAncientTree(Builder& b, int seed) {
 
     b.use(kFoliage);
     const FacetColour leaves = foliageColour(rng, 0.55f);
-    for (const auto& [centre, r] : crown)
+    // Each limb's end and its two boughs hold three blobs side by side, and the top's five follow in threes.
+    for (std::size_t i = 0; i < crown.size(); ++i) {
+        const auto& [centre, r] = crown[i];
         blob(b, centre, Vector3(r, r * 0.62f, r), 2, 0.3f, static_cast<int>(rng.next() & 0xFFFF), leaves);
+        if (i % 3 == 2 || i + 1 == crown.size()) b.endCluster();
+    }
 
     b.use(2);
     for (const Vector3& spark : sparks)
