@@ -36,18 +36,20 @@ uniform vec4 _BlendWidths;
 uniform float _SunFollowsLight;
 uniform vec4 _MainLightDirection;
 uniform float _Exposure;
-VARYING vec2 v_ndc;
+// From the camera to the far plane; the far plane's points run evenly across the screen, so the corners'
+// rays interpolate to every pixel's exactly.
+VARYING vec3 v_ray;
 #ifdef VERTEX
 void main() {
-    v_ndc = a_Position.xy;
+    vec4 far = _MatrixInvVP * vec4(a_Position.xy, 1.0, 1.0);
+    v_ray = far.xyz / far.w - _WorldSpaceCameraPos.xyz;
     gl_Position = vec4(a_Position.xy, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 }
 #endif
 #ifdef FRAGMENT
 layout(location = 0) out vec4 o_Color;
 void main() {
-    vec4 far = _MatrixInvVP * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - _WorldSpaceCameraPos.xyz);
+    vec3 dir = normalize(v_ray);
     float h = dir.y;
     float width = max(h >= 0.0 ? _BlendWidths.x : _BlendWidths.y, 1e-3);
     float away = 1.0 - exp(-(h * h) / (width * width));

@@ -24,7 +24,7 @@ void FogLight::onDisable() {
 }
 
 void FogLight::onDestroy() {
-    // The map is held until the next recording, which a destroyed light never makes: hand it back now.
+    // The map is kept from one recording to the next; a destroyed light makes no more: hand it back now.
     ReleaseTemporary(m_Shadowmap);
 }
 

@@ -6,7 +6,9 @@
 // On a directional light with m_Shadows it also captures the light's shadow for the fog, on the GPU: one
 // command buffer, run right after the light's 4096 x 4096 shadow map is rendered, halves that map down to a
 // small two-channel texture of its own (m_Shadowmap); the other, run before the screen-space shadow mask,
-// copies the light's 336-byte shadow parameters into a one-element buffer. Nothing is read back.
+// copies the light's 336-byte shadow parameters into a one-element buffer. Nothing is read back. The first
+// buffer is derived from the light's map alone, so while the engine keeps that map from frame to frame it
+// is left out and m_Shadowmap, which the fog light keeps, still holds its result.
 // (Sources: FogLight.cpp, FogLight.DirectionalShadow.cpp.)
 #include <memory>
 #include <vector>
