@@ -356,6 +356,10 @@ void GlDevice::finish() {
     glFinish();
 }
 
+void GlDevice::makeCurrent() {
+    if (!m_context->makeCurrent()) Log::error("OpenGL: the device's context could not be made current");
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // GPU time
 

@@ -47,10 +47,13 @@ void ComputeBuffer::setData(std::span<const std::byte> bytes, std::size_t offset
 void ComputeBuffer::getData(std::span<std::byte> out) {
     const std::size_t size = std::min(out.size(), m_bytes.size());
     // What the GPU wrote last is on the device the buffer was last used on.
-    if (render::Device* device = m_gpu.owner(); device && !device->isNull())
-        device->readBuffer(m_gpu.handle, 0, out.first(size));
-    else
-        std::memcpy(out.data(), m_bytes.data(), size);
+    bool read = false;
+    m_gpu.onOwner([&](render::Device& device) {
+        if (device.isNull()) return;
+        device.readBuffer(m_gpu.handle, 0, out.first(size));
+        read = true;
+    });
+    if (!read) std::memcpy(out.data(), m_bytes.data(), size);
 }
 
 render::BufferHandle ComputeBuffer::deviceHandle() {

@@ -244,6 +244,8 @@ struct DeviceInfo {
 //   copyTexture: one whole level into another of the same size (formats must match in kind).
 //   readBackbuffer: RGBA8 pixels of the default target, rows bottom to top.
 //   present: shows the frame in the context's window, if any; finish waits for the GPU (benchmarks).
+//   makeCurrent: the device's API context becomes the thread's, as its render context becomes current
+//       (render_context.h), so devices side by side each get their own calls.
 //   writeTimestamp, readTimestamp: GPU timing (the profiler). A ticket for the time, in nanoseconds, at
 //       which the GPU reaches this point of the work issued so far; 0 when the device keeps no GPU time.
 //       Reading hands the ticket back; without `wait` a time not taken yet reads as nothing and the ticket
@@ -286,6 +288,7 @@ struct DeviceInfo {
     X(void, copyTexture, (TextureHandle source, TextureHandle destination), (source, destination), )   \
     X(std::vector<std::uint8_t>, readBackbuffer, (), (), )                                             \
     X(void, present, (), (), )                                                                         \
+    X(void, makeCurrent, (), (), )                                                                     \
     X(void, finish, (), (), )                                                                          \
     X(std::uint32_t, writeTimestamp, (), (), )                                                         \
     X(std::optional<std::uint64_t>, readTimestamp, (std::uint32_t ticket, bool wait), (ticket, wait), )

@@ -121,7 +121,8 @@ bool FrameProfiler::resolve(Frame& frame, bool wait, Times& out) {
     std::vector<std::uint64_t> gpu(frame.marks.size(), 0);
     bool hasGpu = drawnOn && !frame.marks.empty() && frame.marks.back().gpu;
     if (hasGpu) {
-        Device& device = drawnOn->device();
+        const RenderContext::Running running(*drawnOn);
+        Device& device = RenderContext::current().device();
         // Results come back in order, so the last mark's being ready means all are.
         const std::optional<std::uint64_t> last = device.readTimestamp(frame.marks.back().gpu, wait);
         if (!last && !wait) return false;

@@ -12,6 +12,9 @@ std::vector<RenderContext*>& listedContexts() {
 }
 RenderContext* s_running = nullptr;
 std::uint64_t s_lastSerial = 0;
+// The context whose device was made current last; 0 when some other API context may be current (a device
+// was just made, or one went).
+std::uint64_t s_madeCurrent = 0;
 
 }  // namespace
 
@@ -25,10 +28,13 @@ RenderContext& processNullContext() {
 RenderContext::RenderContext(std::unique_ptr<Device> device)
     : m_device(std::move(device)), m_serial(++s_lastSerial) {
     listedContexts().push_back(this);
+    s_madeCurrent = 0;
 }
 
 RenderContext::RenderContext(std::unique_ptr<Device> device, Unlisted)
-    : m_device(std::move(device)), m_serial(++s_lastSerial) {}
+    : m_device(std::move(device)), m_serial(++s_lastSerial) {
+    s_madeCurrent = 0;
+}
 
 RenderContext::~RenderContext() {
     {
@@ -39,15 +45,25 @@ RenderContext::~RenderContext() {
             m_locals.pop_back();
             slot.reset();
         }
+        // The device's own objects go on its own API context too.
+        current();
+        m_device.reset();
+        s_madeCurrent = 0;
     }
     if (s_running == this) s_running = nullptr;
     std::erase(listedContexts(), this);
 }
 
 RenderContext& RenderContext::current() {
-    if (s_running) return *s_running;
-    if (!listedContexts().empty()) return *listedContexts().back();
-    return processNullContext();
+    RenderContext& context = s_running                   ? *s_running
+                             : !listedContexts().empty() ? *listedContexts().back()
+                                                         : processNullContext();
+    // Devices side by side each get their own calls: the API context follows the render context.
+    if (context.m_serial != s_madeCurrent) {
+        s_madeCurrent = context.m_serial;
+        context.m_device->makeCurrent();
+    }
+    return context;
 }
 
 RenderContext* RenderContext::find(std::uint64_t serial) {

@@ -89,10 +89,15 @@ struct DeviceResource {
 
     // Made on the current context: usable now.
     bool live() const { return handle && context == RenderContext::current().serial(); }
-    // The device the handle belongs to while its context lives, else null (that device took it back).
-    Device* owner() const {
+    // Runs `use` on the device the handle belongs to, with its context current for the call, while that
+    // context lives; false when it is gone (its device took the handle back).
+    template <class Use>
+    bool onOwner(Use&& use) const {
         RenderContext* made = handle ? RenderContext::find(context) : nullptr;
-        return made ? &made->device() : nullptr;
+        if (!made) return false;
+        const RenderContext::Running running(*made);
+        use(RenderContext::current().device());
+        return true;
     }
     void set(H h) {
         handle = h;
@@ -100,7 +105,7 @@ struct DeviceResource {
     }
     // Gives the handle back to its own device, if that still lives, and forgets it.
     void release(void (Device::*destroy)(H)) {
-        if (Device* device = owner()) (device->*destroy)(handle);
+        onOwner([&](Device& device) { (device.*destroy)(handle); });
         handle = {};
         context = 0;
     }
