@@ -194,9 +194,18 @@ vec4 linear01(ShadowDepth sd, vec4 d) {
     return (z - sd.near) / (sd.far - sd.near);
 }
 
-// Bilinearly weighted depth comparison of the four texels around uv: 1 lit, 0 shadowed.
-float compareBilinear(ShadowDepth sd, vec2 uv, float z, float res) {
-    vec4 lit = step(vec4(z), linear01(sd, textureGather(_Shadowmap, uv, 0)));
+// The depth-buffer value whose fraction of the volume's depth is z: the inverse of linear01.
+float depthBufferValue(ShadowDepth sd, float z) {
+    if (sd.orthographic) return z;
+    float eye = max(sd.near + z * (sd.far - sd.near), 1e-6);
+    return (sd.m23 / eye + sd.m22 + 1.0) * 0.5;
+}
+
+// Bilinearly weighted depth comparison of the four texels around uv against the receiver's depth-buffer
+// value d: 1 lit, 0 shadowed. linear01 only grows with the stored value, so the texels compare as stored,
+// without four divisions per tap.
+float compareBilinear(vec2 uv, float d, float res) {
+    vec4 lit = step(vec4(d), textureGather(_Shadowmap, uv, 0));
     vec2 f = fract(uv * res - 0.5);
     // Gather order: (0, 1), (1, 1), (1, 0), (0, 0).
     return mix(mix(lit.w, lit.z, f.x), mix(lit.x, lit.y, f.x), f.y);
@@ -235,7 +244,8 @@ float areaLightShadow(vec3 position, vec3 normal) {
                   min((z - blocker) / max(blocker, 1e-3), 1.0);
     width = clamp(width, 0.5 / res, max(search, 0.5 / res));
     float lit = 0.0;
-    for (int i = 0; i < 16; ++i) lit += compareBilinear(sd, uv + kDisc[i] * width, z, res);
+    float d = depthBufferValue(sd, z);
+    for (int i = 0; i < 16; ++i) lit += compareBilinear(uv + kDisc[i] * width, d, res);
     return lit / 16.0;
 }
 
