@@ -34,7 +34,8 @@ struct EnumValues<LightShadows> {
 enum class LightEvent {
     BeforeShadowMap,        // before the shadow map is rendered (it is bound and cleared)
     AfterShadowMap,         // the shadow map just rendered is the active target
-    BeforeScreenspaceMask,  // before the screen-space shadow mask; the shadow globals are set
+    BeforeScreenspaceMask,  // before the screen-space shadow mask; the shadow globals are set, the mask and
+                            // the camera's depth are the active target
     AfterScreenspaceMask
 };
 

@@ -473,7 +473,9 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
     result.mask = temporary(width, height, TextureFormat::R8);
     if (!result.mask) return result;
     result.mask->setName("Screen-space shadow mask");
-    bindTarget(result.mask);
+    // The mask with the scene's depth, bound once for the events and the mask alike: a software
+    // rasteriser finishes all it was given whenever the target changes.
+    bindTarget(result.mask, frame.depth);
     runLightEvent(light, LightEvent::BeforeScreenspaceMask);
     // The events may have switched the map to raw depth for their own reading; the mask compares.
     result.map->setShadowSamplingMode(ShadowSamplingMode::CompareDepths);
@@ -484,7 +486,7 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
         activeDevice().clear(true, Color(1.0f), false, 1.0f);
         drawMaterial(clipSpaceQuad(), 0, Matrix4x4(1.0f), *material, 0, nullptr);
     }
-    bindTarget(result.mask);
+    bindTarget(result.mask, frame.depth);
     runLightEvent(light, LightEvent::AfterScreenspaceMask);
     return result;
 }
