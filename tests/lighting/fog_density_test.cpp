@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "engine/render/assets.h"
@@ -193,6 +194,86 @@ TEST_F(FogGpu, AnEllipsoidsNoiseIsItsOwnWhetherOrNotTheOthersShareItsScale) {
     EXPECT_GT(rightChanged, 100);
     EXPECT_GT(hi, 2 * lo) << "the noise varies across the ellipsoid";
 }
+
+// ---- thread groups that list no ellipsoid
+// ------------------------------------------------------------------
+
+struct MistPlace {
+    const char* name;
+    float u, v, w;  // where its centre lies: viewport point and slice coordinate
+    float radius;
+    int groups;  // how many thread groups of 16 x 2 x 16 cells it reaches at least
+};
+
+void PrintTo(const MistPlace& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FogMistGroups : public FogGpu, public ::testing::WithParamInterface<MistPlace> {};
+
+TEST_P(FogMistGroups, CellsAreTheSameAsWhenEveryGroupTakesTheEllipsoidsVariant) {
+    // A noisy mist in part of the frustum: the groups that list it and the ones that do not are dispatched
+    // apart. Then a veil of density 0 with the same noise, added after it, reaches every group, so one
+    // dispatch of the variant with ellipsoids covers the volume, and adds nothing: every cell must hold
+    // what it held.
+    const MistPlace& c = GetParam();
+    VolumetricFog& fog = addFogCamera(40.0f);
+    std::string error;
+    fog.m_Noise = engine::Ref<engine::Texture2D>(engine::Assets::texture("textures/fog_noise.png", error));
+    ASSERT_TRUE(fog.m_Noise) << error;
+    fog.m_ConstantFog = 0.2f;
+    fog.m_NoiseFogAmount = 0.5f;
+    addRegistries();
+    const float far = fog.farClip(), n = fog.nearClip() / far;
+    auto addMist = [&](const char* name, const engine::Vector3& at, float radius, float density) {
+        FogEllipsoid& e = object(name, at).addComponent<FogEllipsoid>();
+        e.m_Radius = radius;
+        e.m_Stretch = 1.0f;
+        e.m_Feather = 0.0f;
+        e.m_Density = density;
+        e.m_NoiseAmount = 0.8f;
+        e.m_NoiseScale = 0.7f;
+    };
+    addMist("Mist", viewportAtDepth(fog, c.u, c.v, far * sliceDepth(c.w, n)), c.radius, 2.0f);
+    frame();
+    EXPECT_EQ(m_inject->dispatchCount(), 3) << "the light, the groups without the mist, those with it";
+    const std::vector<engine::Color> split = injected();
+
+    addMist("Veil", {0, 0, 0}, 1000.0f, 0.0f);
+    frame();
+    EXPECT_EQ(m_inject->dispatchCount(), 5);
+    EXPECT_EQ(m_inject->lastDispatchGroups(), glm::ivec3(10 * 45 * 8, 1, 1));
+    EXPECT_TRUE(m_inject->isKeywordEnabled("FOG_ELLIPSOIDS"));
+    EXPECT_TRUE(m_inject->isKeywordEnabled("FOG_ELLIPSOIDS_SHARE_NOISE"));
+    const std::vector<engine::Color> whole = injected();
+    ASSERT_EQ(split.size(), whole.size());
+    ASSERT_FALSE(split.empty());
+
+    auto same = [](float a, float b) { return std::abs(a - b) <= 1e-6f + 1e-5f * std::abs(b); };
+    std::set<int> mistyGroups;
+    int wrong = 0;
+    for (int z = 0; z < kDepth; ++z)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const engine::Color& a = cell(split, x, y, z);
+                const engine::Color& b = cell(whole, x, y, z);
+                if (!(same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b) && same(a.a, b.a)) && ++wrong <= 5)
+                    ADD_FAILURE() << "cell " << x << "," << y << "," << z << ": optical depth " << a.a
+                                  << " instead of " << b.a;
+                // The fog alone holds at most 0.2 of amount (its noise only thins it); the mist adds up to 2.
+                if (a.a > 0.3f * kExtinctionPerAmount * cellLength(fog, x, y, z))
+                    mistyGroups.insert((z / 16 * 45 + y / 2) * 10 + x / 16);
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GE(static_cast<int>(mistyGroups.size()), c.groups);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fog, FogMistGroups,
+                         ::testing::Values(MistPlace{"InACornerOfTheView", 0.15f, 0.2f, 0.4f, 1.5f, 1},
+                                           // Centred where eight groups meet: column 80, row 46, slice 64.
+                                           MistPlace{"WhereEightGroupsMeet", 0.5f, 46.0f / 90.0f, 0.5f, 0.4f,
+                                                     8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fog_test

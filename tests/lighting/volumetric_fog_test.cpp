@@ -73,8 +73,9 @@ TEST_F(Fog, TheKernelsAreDeclaredWithTheFixedThreadGroups) {
 TEST_F(Fog, TheKernelsCoverTheVolumeWithWholeThreadGroups) {
     addFogCamera();
     frame();
-    // 160 x 90 x 128 cells: inject one cell a thread, scatter one column of cells a thread.
-    EXPECT_EQ(m_inject->lastDispatchGroups(), glm::ivec3(10, 45, 8));
+    // 160 x 90 x 128 cells: inject one cell a thread, its 10 x 45 x 8 groups listed one after the other,
+    // scatter one column of cells a thread.
+    EXPECT_EQ(m_inject->lastDispatchGroups(), glm::ivec3(10 * 45 * 8, 1, 1));
     EXPECT_EQ(m_scatter->lastDispatchGroups(), glm::ivec3(5, 45, 1));
 }
 

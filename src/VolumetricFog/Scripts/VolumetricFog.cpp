@@ -184,7 +184,18 @@ void VolumetricFog::DispatchInject() {
               y = m_VolumeResolution.y / m_InjectNumThreads.y,
               z = m_VolumeResolution.z / m_InjectNumThreads.z;
     cs.dispatch(kLightKernel, x, y, z);
-    cs.dispatch(kInjectKernel, x, y, z);
+    // The groups that list no ellipsoid take the variant without them, the others the variant the set-up
+    // chose; either gives such a group's cells the same values, so the split is only a saving.
+    const bool ellipsoids = cs.isKeywordEnabled("FOG_ELLIPSOIDS");
+    const auto dispatchRun = [&cs](const GroupRun& run, bool withEllipsoids) {
+        if (run.count == 0) return;
+        needs(cs, "FOG_ELLIPSOIDS", withEllipsoids);
+        cs.setFloat("_GroupsAt", static_cast<float>(run.at));
+        cs.dispatch(kInjectKernel, run.count, 1, 1);
+    };
+    dispatchRun(m_GroupsWithoutEllipsoids, false);
+    dispatchRun(m_GroupsWithEllipsoids, ellipsoids);
+    needs(cs, "FOG_ELLIPSOIDS", ellipsoids);
 }
 
 void VolumetricFog::SetUpGlobalFogSamplingUniforms(int width, int height) {
@@ -615,8 +626,17 @@ void VolumetricFog::SetUpThreadGroupLists(int kernel) {
                 lists[header + 2] = listReaching(m_TubeLightParams, tubes, s, lists);
                 lists[header + 3] = listReaching(m_FogEllipsoidParams, ellipsoids, s, lists);
             }
+    // Then the groups' indices in two runs, those without ellipsoids first, for DispatchInject.
+    const std::uint32_t groupCount = static_cast<std::uint32_t>(headers / 4);
+    m_GroupsWithoutEllipsoids.at = static_cast<int>(lists.size());
+    for (std::uint32_t g = 0; g < groupCount; ++g)
+        if (lists[4 * g + 3] == 0) lists.push_back(g);
+    m_GroupsWithEllipsoids.at = static_cast<int>(lists.size());
+    m_GroupsWithoutEllipsoids.count = m_GroupsWithEllipsoids.at - m_GroupsWithoutEllipsoids.at;
+    for (std::uint32_t g = 0; g < groupCount; ++g)
+        if (lists[4 * g + 3] != 0) lists.push_back(g);
+    m_GroupsWithEllipsoids.count = static_cast<int>(lists.size()) - m_GroupsWithEllipsoids.at;
 
-    if (getenv("LISTSTATS")) { std::uint64_t e = 0, pt = 0, tb = 0; for (std::size_t h = 0; h < headers; h += 4) { pt += lists[h+1]; tb += lists[h+2]; e += lists[h+3]; } fprintf(stderr, "lists points %lu tubes %lu ellipsoids %lu\n", (unsigned long)pt, (unsigned long)tb, (unsigned long)e); }
     // The buffer only grows, so that a frame whose lists are a little longer does not make a new one.
     if (!m_ThreadGroupListsCB || static_cast<std::size_t>(m_ThreadGroupListsCB->count()) < lists.size()) {
         ReleaseComputeBuffer(m_ThreadGroupListsCB);

@@ -191,9 +191,16 @@ private:
     std::unique_ptr<engine::ComputeBuffer> m_DummyCB;
     int m_IncludedEllipsoids = 0;
     // Per thread group (x fastest, then y, then z): the offset of its record indices and how many point
-    // lights, tube lights and ellipsoids follow there, in that order; then the indices.
+    // lights, tube lights and ellipsoids follow there, in that order; then the indices; then the groups'
+    // indices in the two runs below.
     std::vector<std::uint32_t> m_ThreadGroupLists;
     std::unique_ptr<engine::ComputeBuffer> m_ThreadGroupListsCB;
+    // Where in the lists a run of group indices for one inject dispatch starts, and how many it holds.
+    struct GroupRun {
+        int at = 0;
+        int count = 0;
+    };
+    GroupRun m_GroupsWithoutEllipsoids, m_GroupsWithEllipsoids;
     std::vector<TubeLightShadowPlane::Params> sppArr;
 
     engine::Ref<FogLight> m_DirectionalLight;
