@@ -275,6 +275,14 @@ protected:
         light.m_Size.z = 3;
         return light;
     }
+    // A slab over x < 0 halfway down, on a layer the camera does not draw, so the floor under it stays in
+    // view. Its edge hides the whole light from floor points with x < -0.5 and none of it beyond x = 0.5.
+    GameObject& addHiddenSlab(Camera& camera) {
+        GameObject& slab = addSolid("Slab", PrimitiveType::Cube, {-2, 1, 0}, {4, 0.05f, 6});
+        slab.getComponent<MeshRenderer>()->layer = 1;
+        camera.cullingMask = 1u;
+        return slab;
+    }
     // Shadowed and unshadowed pictures of the same scene.
     std::pair<std::vector<Color>, std::vector<Color>> renderBoth(AreaLight& light) {
         light.m_Shadows = true;
@@ -289,11 +297,7 @@ TEST_F(AreaLightShadowPictureTest, BlockerDarkensTheFloorBehindIt) {
     addFloor();
     Camera& camera = addTopCamera();
     AreaLight& light = addShadowedLight();
-    // A slab over x < 0 halfway down, on a layer the camera does not draw, so the floor under it stays in
-    // view. Its edge hides the whole light from floor points with x < -0.5 and none of it beyond x = 0.5.
-    GameObject& slab = addSolid("Slab", PrimitiveType::Cube, {-2, 1, 0}, {4, 0.05f, 6});
-    slab.getComponent<MeshRenderer>()->layer = 1;
-    camera.cullingMask = 1u;
+    addHiddenSlab(camera);
     const auto [shadowed, unshadowed] = renderBoth(light);
 
     int umbra = 0, lit = 0;
@@ -320,9 +324,7 @@ TEST_F(AreaLightShadowPictureTest, AMovedBlockerTakesItsShadowAlongTheSameFrame)
     addFloor();
     Camera& camera = addTopCamera();
     AreaLight& light = addShadowedLight();
-    GameObject& slab = addSolid("Slab", PrimitiveType::Cube, {-2, 1, 0}, {4, 0.05f, 6});
-    slab.getComponent<MeshRenderer>()->layer = 1;
-    camera.cullingMask = 1u;
+    GameObject& slab = addHiddenSlab(camera);
     const auto [left, unshadowed] = renderBoth(light);
     light.m_Shadows = true;
     render();  // a frame that keeps the map

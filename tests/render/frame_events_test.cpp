@@ -46,6 +46,19 @@ protected:
         camera.orthographicSize = size;
         return camera;
     }
+    // A white ground at y = 0 and a white cube outside the view at height 2, z = -2, under a hard-shadowed
+    // sun 45 degrees up shining towards +z: the cube shades the ground around the origin, and beside the
+    // shadow the ground gets N.L = cos 45.
+    Light& addSunShadowingTheGround() {
+        addObject(PrimitiveType::Plane, {0, 0, 0}, standard({1, 1, 1, 1}, {0, 0, 0, 0}));
+        addObject(PrimitiveType::Cube, {0, 2, -2}, standard({1, 1, 1, 1}, {0, 0, 0, 0}));
+        GameObject& sun = scene().createObject("Sun");
+        sun.transform().setEulerAngles({45, 0, 0});
+        Light& light = sun.addComponent<Light>();
+        light.type = LightType::Directional;
+        light.shadows = LightShadows::Hard;
+        return light;
+    }
     static std::unique_ptr<Shader> constantShader(const char* name, const char* extra, const char* body) {
         return Shader::fromSource(std::string("test/") + name + ".shader", std::string("shader Test/") +
                                                                                name + "\n" + extra +
@@ -73,16 +86,8 @@ endglsl
 };
 
 TEST_F(FrameEventsTest, DirectionalShadowDarkensTheGroundAndLightEventsSeeTheShadowMap) {
-    // Sun 45 degrees up, shining towards +z; a cube outside the view at height 2 and z = -2 shades the ground
-    // around the origin. Beside the shadow the ground gets N.L = cos 45.
     topDown(1.0f);
-    addObject(PrimitiveType::Plane, {0, 0, 0}, standard({1, 1, 1, 1}, {0, 0, 0, 0}));
-    addObject(PrimitiveType::Cube, {0, 2, -2}, standard({1, 1, 1, 1}, {0, 0, 0, 0}));
-    GameObject& sun = scene().createObject("Sun");
-    sun.transform().setEulerAngles({45, 0, 0});
-    Light& light = sun.addComponent<Light>();
-    light.type = LightType::Directional;
-    light.shadows = LightShadows::Hard;
+    Light& light = addSunShadowingTheGround();
     CommandBuffer grab("grab");
     grab.setShadowSamplingMode(BuiltinRenderTextureType::CurrentActive, ShadowSamplingMode::RawDepth);
     grab.setGlobalTexture("_GrabbedShadowMap", BuiltinRenderTextureType::CurrentActive);
@@ -117,13 +122,7 @@ TEST_P(ShadowReach, EndsAtTheShadowDistance) {
     Camera& camera = topDown(1.0f);
     camera.orthographic = GetParam().orthographic;
     camera.fieldOfView = 20.0f;
-    addObject(PrimitiveType::Plane, {0, 0, 0}, standard({1, 1, 1, 1}, {0, 0, 0, 0}));
-    addObject(PrimitiveType::Cube, {0, 2, -2}, standard({1, 1, 1, 1}, {0, 0, 0, 0}));
-    GameObject& sun = scene().createObject("Sun");
-    sun.transform().setEulerAngles({45, 0, 0});
-    Light& light = sun.addComponent<Light>();
-    light.type = LightType::Directional;
-    light.shadows = LightShadows::Hard;
+    Light& light = addSunShadowingTheGround();
     light.shadowDistance = GetParam().shadowDistance;
     EXPECT_NEAR(renderAndRead(16, 16).r, GetParam().shadowed ? 0 : srgbByte(std::sqrt(0.5f)), 1);
 }
