@@ -565,15 +565,17 @@ TEST_F(AreaLightBlurTest, DownsampleChains) {
     }
 }
 
-class AreaLightOnSmallDeviceTest : public AreaLightBlurTest {
+// The null device, reporting a smaller largest texture than it really allows.
+template <int kMaxTextureSize>
+class AreaLightOnDeviceTest : public AreaLightBlurTest {
 protected:
     std::unique_ptr<render::Device> makeDevice() override {
-        // The null device, reporting a smaller largest texture than it really allows.
         render::DeviceInfo info = render::nullDeviceInfo();
-        info.maxTextureSize = 6000;
+        info.maxTextureSize = kMaxTextureSize;
         return render::makeNullDevice(info);
     }
 };
+using AreaLightOnSmallDeviceTest = AreaLightOnDeviceTest<6000>;
 
 TEST_F(AreaLightOnSmallDeviceTest, DoubledDepthMapStaysWithinTheLargestTextureTheDeviceMakes) {
     using F = FogLight::TextureSize;
@@ -588,14 +590,7 @@ TEST_F(AreaLightOnSmallDeviceTest, DoubledDepthMapStaysWithinTheLargestTextureTh
 
 // A device whose largest texture is smaller than the light's map: the light draws unshadowed, says so in
 // one line, and nothing reads the map that was never made.
-class AreaLightOnTinyDeviceTest : public AreaLightBlurTest {
-protected:
-    std::unique_ptr<render::Device> makeDevice() override {
-        render::DeviceInfo info = render::nullDeviceInfo();
-        info.maxTextureSize = 1024;
-        return render::makeNullDevice(info);
-    }
-};
+using AreaLightOnTinyDeviceTest = AreaLightOnDeviceTest<1024>;
 
 TEST_F(AreaLightOnTinyDeviceTest, ALightWhoseMapCannotBeMadeDrawsUnshadowedWithOneLine) {
     AreaLight& light = shadowedLight(0);
@@ -634,14 +629,7 @@ TEST_F(AreaLightOnTinyDeviceTest, ALightWhoseMapCannotBeMadeDrawsUnshadowedWithO
 
 // A device of one texel: the doubled depth map is 1 x 1 and halves to nothing, so there is no chain to
 // divide by and the fog gets no map.
-class AreaLightOnOneTexelDeviceTest : public AreaLightBlurTest {
-protected:
-    std::unique_ptr<render::Device> makeDevice() override {
-        render::DeviceInfo info = render::nullDeviceInfo();
-        info.maxTextureSize = 1;
-        return render::makeNullDevice(info);
-    }
-};
+using AreaLightOnOneTexelDeviceTest = AreaLightOnDeviceTest<1>;
 
 TEST_F(AreaLightOnOneTexelDeviceTest, AMapOfOneTexelMakesNoChain) {
     AreaLight& light = shadowedLight(0);

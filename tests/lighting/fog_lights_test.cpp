@@ -180,20 +180,34 @@ void PrintTo(const TubeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FogTubeFalloff : public FogTubeLight, public ::testing::WithParamInterface<TubeCase> {};
+// The case's tube, white and of intensity 1, 6 in front of a fog camera, after one frame: the light cells and
+// the tube's centre and axis.
+class FogTubeCase : public FogTubeLight, public ::testing::WithParamInterface<TubeCase> {
+protected:
+    struct LitTube {
+        VolumetricFog& fog;
+        std::vector<engine::Color> light;
+        glm::dvec3 centre, axis;
+    };
+    LitTube renderTube() {
+        const TubeCase& c = GetParam();
+        VolumetricFog& fog = addFogCamera(40.0f);
+        addRegistries();
+        TubeLight& tube = addTube(rayAtDepth(fog, 80, 45, 6.0f), c.euler, c.length, c.radius, c.range);
+        frame();
+        return {fog, lit(), glm::dvec3(tube.transform().position()), glm::dvec3(tube.transform().up())};
+    }
+};
+
+class FogTubeFalloff : public FogTubeCase {};
 
 TEST_P(FogTubeFalloff, TheFogGetsTheSegmentsMeanInverseSquareWithinTheSurfacesWindow) {
-    // A white tube of intensity 1, 6 in front of the camera. A cell outside the capsule gets the mean of
-    // 1 / d^2 over the segment (Simpson's rule here) times the window (1 - (s / R)^4)^2 at distance s beyond
-    // the tube's surface: the surfaces' falloff, with a medium's 1 / d^2 for their cos / d^2.
+    // A cell outside the capsule gets the mean of 1 / d^2 over the segment (Simpson's rule here) times the
+    // window (1 - (s / R)^4)^2 at distance s beyond the tube's surface: the surfaces' falloff, with a
+    // medium's 1 / d^2 for their cos / d^2.
     const TubeCase& c = GetParam();
-    VolumetricFog& fog = addFogCamera(40.0f);
-    addRegistries();
-    TubeLight& tube = addTube(rayAtDepth(fog, 80, 45, 6.0f), c.euler, c.length, c.radius, c.range);
-    frame();
-    const std::vector<engine::Color> light = lit();
+    const auto [fog, light, centre, axis] = renderTube();
     ASSERT_FALSE(light.empty());
-    const glm::dvec3 centre(tube.transform().position()), axis(tube.transform().up());
     auto expected = [&](const engine::Vector3& p, float beyond) {
         const double x = double(beyond) * beyond / (double(c.range) * c.range);
         const double window = std::pow(std::clamp(1 - x * x, 0.0, 1.0), 2);
@@ -234,20 +248,15 @@ INSTANTIATE_TEST_SUITE_P(Fog, FogTubeFalloff,
                                            TubeCase{"LongTiltedRail", 6.0f, 0.04f, 2.5f, {20, 30, 70}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class FogTubeInside : public FogTubeLight, public ::testing::WithParamInterface<TubeCase> {};
+class FogTubeInside : public FogTubeCase {};
 
 TEST_P(FogTubeInside, InsideTheCapsuleTheFogKeepsAboutTheValueOnItsSurface) {
     // Within the radius the segment's angle at the cell is capped at the widest the capsule's surface sees,
     // 2 atan(L / 2r), and |a| |b| floored at r^2: mean = (theta / sin theta) / max(|a| |b|, r^2), theta the
     // smaller of the two angles.
     const TubeCase& c = GetParam();
-    VolumetricFog& fog = addFogCamera(40.0f);
-    addRegistries();
-    TubeLight& tube = addTube(rayAtDepth(fog, 80, 45, 6.0f), c.euler, c.length, c.radius, c.range);
-    frame();
-    const std::vector<engine::Color> light = lit();
+    const auto [fog, light, centre, axis] = renderTube();
     ASSERT_FALSE(light.empty());
-    const glm::dvec3 centre(tube.transform().position()), axis(tube.transform().up());
     const glm::dvec3 start = centre - axis * (0.5 * c.length), end = centre + axis * (0.5 * c.length);
     const double r = c.radius, widest = 2 * std::atan2(double(c.length), 2 * r);
     int inside = 0, capped = 0, wrong = 0;
