@@ -16,10 +16,8 @@ shader Hidden/AreaLight
 
 glsl
 #include "engine.glsl"
+#include "gbuffer.glsl"
 uniform sampler2D _CameraDepthTexture;
-uniform sampler2D _CameraGBufferTexture0;
-uniform sampler2D _CameraGBufferTexture1;
-uniform sampler2D _CameraGBufferTexture2;
 uniform vec4 _LightColor;
 uniform mat4 _LightVerts;  // row i: corner i in world space
 uniform sampler2D _TransformInv_Diffuse;
@@ -55,11 +53,11 @@ bool readSurface(out Surface s) {
     s.position = worldPositionFromDepth(uv, d);
     vec3 local = (_WorldToObject * vec4(s.position, 1.0)).xyz;
     if (any(greaterThan(abs(local), vec3(0.5)))) return false;
-    s.albedo = texture(_CameraGBufferTexture0, uv).rgb;
-    vec4 gbuffer1 = texture(_CameraGBufferTexture1, uv);
-    s.specular = gbuffer1.rgb;
-    s.smoothness = gbuffer1.a;
-    s.normal = normalize(texture(_CameraGBufferTexture2, uv).xyz);
+    GBufferSurface g = readGBuffer();
+    s.albedo = g.albedo;
+    s.specular = g.specular;
+    s.smoothness = g.smoothness;
+    s.normal = g.normal;
     return true;
 }
 

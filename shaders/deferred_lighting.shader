@@ -9,12 +9,11 @@ shader Hidden/DeferredLighting
 glsl
 #include "engine.glsl"
 #include "lighting.glsl"
+#include "gbuffer.glsl"
 uniform sampler2D _CameraDepthTexture;
-uniform sampler2D _CameraGBufferTexture0;
-uniform sampler2D _CameraGBufferTexture1;
-uniform sampler2D _CameraGBufferTexture2;
 uniform vec4 _LightColor;
 
+#ifdef FRAGMENT
 struct Surface {
     vec3 position;
     vec3 albedo;
@@ -27,13 +26,14 @@ struct Surface {
 bool readSurface(vec2 uv, out Surface s) {
     float d = texture(_CameraDepthTexture, uv).r;
     s.position = worldPositionFromDepth(uv, d);
-    s.albedo = texture(_CameraGBufferTexture0, uv).rgb;
-    vec4 specularSmoothness = texture(_CameraGBufferTexture1, uv);
-    s.specular = specularSmoothness.rgb;
-    s.smoothness = specularSmoothness.a;
-    s.normal = normalize(texture(_CameraGBufferTexture2, uv).xyz);
+    GBufferSurface g = readGBuffer();
+    s.albedo = g.albedo;
+    s.specular = g.specular;
+    s.smoothness = g.smoothness;
+    s.normal = g.normal;
     return d < 1.0;
 }
+#endif
 endglsl
 
 pass Directional

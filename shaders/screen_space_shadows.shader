@@ -8,8 +8,8 @@ ztest greater
 zwrite off
 glsl
 #include "engine.glsl"
+#include "gbuffer.glsl"
 uniform sampler2D _CameraDepthTexture;
-uniform sampler2D _CameraGBufferTexture2;
 uniform sampler2DShadow _DirectionalShadowMap;
 uniform mat4 _DirectionalShadowMatrix;  // world to shadow-map uv (xy) and stored depth (z), all 0..1
 uniform vec4 _DirectionalShadowParams;  // strength, depth bias, normal bias (world units), shadow distance
@@ -25,7 +25,7 @@ layout(location = 0) out vec4 o_Mask;
 void main() {
     vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     float d = texture(_CameraDepthTexture, uv).r;
-    vec3 normal = normalize(texture(_CameraGBufferTexture2, uv).xyz);
+    vec3 normal = readGBuffer().normal;
     vec3 world = worldPositionFromDepth(uv, d) + normal * _DirectionalShadowParams.z;
     vec4 coord = _DirectionalShadowMatrix * vec4(world, 1.0);
     coord.xyz /= coord.w;

@@ -17,10 +17,8 @@ blend one one
 glsl
 #include "engine.glsl"
 #include "tube_light.glsl"
+#include "gbuffer.glsl"
 uniform sampler2D _CameraDepthTexture;
-uniform sampler2D _CameraGBufferTexture0;
-uniform sampler2D _CameraGBufferTexture1;
-uniform sampler2D _CameraGBufferTexture2;
 uniform vec4 _LightPos;   // lower end of the segment, 1 / range^2
 uniform vec4 _LightAxis;  // unit direction of the segment
 uniform float _LightRadius;
@@ -100,9 +98,9 @@ void main() {
     float window = tubeRangeWindow(beyond, min(_LightPos.w, 1e30));
     if (window <= 0.0) discard;
 
-    vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
-    vec4 gbuffer1 = texture(_CameraGBufferTexture1, uv);
-    vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz);
+    GBufferSurface surface = readGBuffer();
+    vec3 albedo = surface.albedo;
+    vec3 n = surface.normal;
     vec3 v = normalize(_WorldSpaceCameraPos.xyz - position);
 
     vec3 light = albedo * segmentIrradiance(a, b, n, radius * radius);
@@ -119,10 +117,10 @@ void main() {
     vec3 l = toLight / dist;
     float nl = dot(n, l);
     float nv = max(dot(n, v), 1e-4);
-    vec3 f0 = gbuffer1.rgb;
+    vec3 f0 = surface.specular;
     float f90 = clamp(50.0 * max(f0.r, max(f0.g, f0.b)), 0.0, 1.0);
     if (nl > 0.0 && f90 > 0.0) {
-        float perceptual = 1.0 - gbuffer1.a;
+        float perceptual = 1.0 - surface.smoothness;
         float alpha = max(perceptual * perceptual, 2e-3);
         // A wider lobe for a light of angular size radius / dist, with its energy kept.
         float widened = clamp(alpha + radius / (2.0 * dist), 0.0, 1.0);

@@ -181,6 +181,16 @@ endglsl
     EXPECT_NEAR(out[15].y, 0.125f, 1e-6f);
 }
 
+// A float clear of an integer target is undefined in GL; the device gives it the value's integers.
+TEST_F(GpuResourcesTest, IntegerTargetClearsToTheValuesIntegers) {
+    RenderTexture target(2, 2, 0, TextureFormat::RGBA32UI);
+    RenderTexture::setActive(&target);
+    Graphics::clear(false, true, Color(1, 2, 3, 70000));
+    const std::vector<Color> out = target.readPixels();
+    ASSERT_EQ(out.size(), 4u);
+    for (const Color& c : out) EXPECT_EQ(c, Color(1, 2, 3, 70000));
+}
+
 TEST_F(GpuResourcesTest, TexturesOfOneShapeTradeImagesAndOthersKeepTheirs) {
     const auto filled = [](RenderTexture& t, const Color& c) {
         RenderTexture::setActive(&t);

@@ -134,6 +134,8 @@ private:
     GLuint m_emptyVao = 0, m_streamVao = 0, m_streamVbo = 0, m_streamIbo = 0;
     GLuint m_backFbo = 0, m_backColor = 0, m_backDepth = 0;
     GLuint m_drawFbo = 0;                 // the framebuffer draws go to now
+    int m_colorCount = 1;                 // colour attachments of that framebuffer
+    unsigned m_integerColors = 0;         // bit i: colour attachment i of it holds integers
     GLuint m_readFbo = 0;                 // for readbacks and copies
     GLuint m_copyFbo = 0;                 // the other end of copies
     render::ProgramHandle m_depthReader;  // draws a depth texture's values as colour, for readback

@@ -50,6 +50,10 @@ std::vector<std::byte> packTexels(TextureFormat format, std::span<const float> r
                 put(static_cast<std::uint32_t>(
                     std::llround(std::clamp(texel[0], 0.0f, 1.0f) * 4294967295.0)));
                 break;
+            case TextureFormat::RGBA32UI:
+                for (int c = 0; c < channels; ++c)
+                    put(static_cast<std::uint32_t>(std::clamp(texel[c], 0.0f, 4294967040.0f)));
+                break;
             default:
                 for (int c = 0; c < channels; ++c) put(texel[c]);
         }
@@ -142,13 +146,16 @@ std::vector<float> GlDevice::readTexture(TextureHandle texture, int mip) {
 }
 
 // Colour levels are read through a framebuffer (ES has no texture readback), slice by slice; 8-bit formats
-// as bytes and float formats as floats, the pairs both APIs read. Channels a format lacks read as 0 (alpha
-// 1); A8, stored as red, is moved to alpha here.
+// as bytes, integer formats as unsigned integers and float formats as floats, the pairs both APIs read.
+// Channels a format lacks read as 0 (alpha 1); A8, stored as red, is moved to alpha here. An integer
+// channel comes back as the nearest float to its value.
 std::vector<float> GlDevice::readColor(const GlTexture& t, int mip, glm::ivec3 size) {
     const std::size_t sliceTexels = static_cast<std::size_t>(size.x) * size.y;
     std::vector<float> out(sliceTexels * size.z * 4);
-    const bool bytes = glFormat(t.desc.format, false).type == GL_UNSIGNED_BYTE;
+    const GLenum type = glFormat(t.desc.format, false).type;
+    const bool bytes = type == GL_UNSIGNED_BYTE, integers = type == GL_UNSIGNED_INT;
     std::vector<std::uint8_t> slice(bytes ? sliceTexels * 4 : 0);
+    std::vector<std::uint32_t> words(integers ? sliceTexels * 4 : 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     for (int z = 0; z < size.z; ++z) {
@@ -158,6 +165,9 @@ std::vector<float> GlDevice::readColor(const GlTexture& t, int mip, glm::ivec3 s
         if (bytes) {
             glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, slice.data());
             for (std::size_t i = 0; i < slice.size(); ++i) dst[i] = slice[i] / 255.0f;
+        } else if (integers) {
+            glReadPixels(0, 0, size.x, size.y, GL_RGBA_INTEGER, GL_UNSIGNED_INT, words.data());
+            for (std::size_t i = 0; i < words.size(); ++i) dst[i] = static_cast<float>(words[i]);
         } else {
             glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_FLOAT, dst);
         }
@@ -326,11 +336,13 @@ TextureHandle GlDevice::makeDefault(TextureDesc desc, const float* rgba) {
 void GlDevice::applySampler(GlTexture& t, const SamplerDesc& s) {
     if (t.samplerApplied && t.sampler == s) return;
     const bool mips = t.desc.mipCount > 1;
+    // Integers are never filtered: a filtering sampler would leave the texture incomplete (reading 0).
+    const bool filtered = glFormat(t.desc.format, false).external != GL_RGBA_INTEGER;
     GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
-    if (s.filter == FilterMode::Bilinear) {
+    if (filtered && s.filter == FilterMode::Bilinear) {
         magFilter = GL_LINEAR;
         minFilter = mips ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
-    } else if (s.filter == FilterMode::Trilinear) {
+    } else if (filtered && s.filter == FilterMode::Trilinear) {
         magFilter = GL_LINEAR;
         minFilter = mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
     } else if (mips) {

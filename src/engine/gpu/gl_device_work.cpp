@@ -57,6 +57,8 @@ void GlDevice::bindDrawFramebuffer(GLuint fbo) {
 }
 
 void GlDevice::setRenderTarget(const RenderTargetSetup& setup) {
+    m_integerColors = 0;
+    m_colorCount = setup.backbuffer ? 1 : setup.colorCount;
     if (setup.backbuffer) {
         bindDrawFramebuffer(m_backFbo);
         // The final pass encodes sRGB itself (the frame's colour is linear RGBA8, which ES never encodes).
@@ -67,8 +69,12 @@ void GlDevice::setRenderTarget(const RenderTargetSetup& setup) {
     bindDrawFramebuffer(framebufferFor(setup));
     // A target written as an image before is now written (and blended over) by the rasteriser.
     GLbitfield needed = pendingFor(m_writtenTextures, setup.depth.texture.slot, GL_FRAMEBUFFER_BARRIER_BIT);
-    for (int i = 0; i < setup.colorCount; ++i)
+    for (int i = 0; i < setup.colorCount; ++i) {
         needed |= pendingFor(m_writtenTextures, setup.colors[i].texture.slot, GL_FRAMEBUFFER_BARRIER_BIT);
+        if (const GlTexture* t = m_textures.get(setup.colors[i].texture);
+            t && glFormat(t->desc.format, false).external == GL_RGBA_INTEGER)
+            m_integerColors |= 1u << i;
+    }
     issueBarrier(needed);
     // sRGB targets encode what is written to them; ES always does.
     if (!m_es) glEnable(GL_FRAMEBUFFER_SRGB);
@@ -94,11 +100,23 @@ void GlDevice::setScissor(int x, int y, int width, int height) {
 }
 
 void GlDevice::clear(bool color, const glm::vec4& value, bool depth, float depthValue) {
+    // A clear covers the whole target, whatever the draws are clipped to.
+    glDisable(GL_SCISSOR_TEST);
     GLbitfield mask = 0;
-    if (color) {
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (color) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (color && m_integerColors == 0) {
         glClearColor(value.r, value.g, value.b, value.a);
         mask |= GL_COLOR_BUFFER_BIT;
+    } else if (color) {
+        // What a float clear does to an integer attachment is undefined: those get the value's integers.
+        const GLuint integers[4] = {GLuint(std::max(0.0f, value.r)), GLuint(std::max(0.0f, value.g)),
+                                    GLuint(std::max(0.0f, value.b)), GLuint(std::max(0.0f, value.a))};
+        for (int i = 0; i < m_colorCount; ++i) {
+            if (m_integerColors & (1u << i))
+                glClearBufferuiv(GL_COLOR, i, integers);
+            else
+                glClearBufferfv(GL_COLOR, i, &value.r);
+        }
     }
     if (depth) {
         glDepthMask(GL_TRUE);
@@ -107,8 +125,6 @@ void GlDevice::clear(bool color, const glm::vec4& value, bool depth, float depth
         glClearStencil(0);
         mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     }
-    // A clear covers the whole target, whatever the draws are clipped to.
-    glDisable(GL_SCISSOR_TEST);
     if (mask) glClear(mask);
     if (m_scissor.z > 0) glEnable(GL_SCISSOR_TEST);
     m_stateKnown = false;

@@ -23,6 +23,8 @@ GlFormat glFormat(TextureFormat format, bool srgb) {
             return {GL_RG32F, GL_RG, GL_FLOAT};
         case TextureFormat::RGBA32F:
             return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+        case TextureFormat::RGBA32UI:
+            return {GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT};
         case TextureFormat::Depth:
             return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
         case TextureFormat::Shadowmap:
@@ -130,7 +132,7 @@ int floatsOfType(GLenum type) {
 
 bool isSamplerType(GLenum type) {
     return type == GL_SAMPLER_2D || type == GL_SAMPLER_3D || type == GL_SAMPLER_2D_SHADOW ||
-           type == GL_SAMPLER_CUBE;
+           type == GL_SAMPLER_CUBE || type == GL_UNSIGNED_INT_SAMPLER_2D;
 }
 
 bool isImageType(GLenum type) {

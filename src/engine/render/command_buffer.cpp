@@ -358,12 +358,8 @@ private:
                 return frame ? frame->color : nullptr;
             case BuiltinRenderTextureType::Depth:
                 return frame ? frame->depth : nullptr;
-            case BuiltinRenderTextureType::GBuffer0:
-                return frame ? frame->gbuffer[0] : nullptr;
-            case BuiltinRenderTextureType::GBuffer1:
-                return frame ? frame->gbuffer[1] : nullptr;
-            case BuiltinRenderTextureType::GBuffer2:
-                return frame ? frame->gbuffer[2] : nullptr;
+            case BuiltinRenderTextureType::GBuffer:
+                return frame ? frame->gbuffer : nullptr;
             case BuiltinRenderTextureType::None:
                 return nullptr;
         }

@@ -24,9 +24,7 @@ enum class BuiltinRenderTextureType {
     CurrentActive,  // whatever target is bound when the command runs (a light's shadow map in its events)
     CameraTarget,   // the camera's colour target (the lit image in camera events)
     Depth,          // the camera's depth texture
-    GBuffer0,       // albedo
-    GBuffer1,       // specular colour + smoothness
-    GBuffer2,       // world normal
+    GBuffer,        // the camera's surfaces: albedo, specular colour, smoothness, normal, packed
 };
 
 // A texture or target as a command names it: a built-in one, a temporary by property id, or a texture.

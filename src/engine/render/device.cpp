@@ -7,6 +7,7 @@ int channelCount(TextureFormat format) {
         case TextureFormat::RGBA8:
         case TextureFormat::RGBA16F:
         case TextureFormat::RGBA32F:
+        case TextureFormat::RGBA32UI:
             return 4;
         case TextureFormat::RG16F:
         case TextureFormat::RG32F:
@@ -40,6 +41,8 @@ const char* formatName(TextureFormat format) {
             return "RG32F";
         case TextureFormat::RGBA32F:
             return "RGBA32F";
+        case TextureFormat::RGBA32UI:
+            return "RGBA32UI";
         case TextureFormat::Depth:
             return "Depth";
         case TextureFormat::Shadowmap:

@@ -50,6 +50,7 @@ enum class TextureFormat : std::uint8_t {
     R32F,
     RG32F,
     RGBA32F,
+    RGBA32UI,  // four 32-bit unsigned integers, read with texelFetch: bits a shader packs itself
     Depth,     // 24-bit depth (+8 stencil), sampled as plain depth
     Shadowmap  // 24-bit depth sampled with depth comparison unless switched to raw depth
 };

@@ -31,9 +31,9 @@ Scene* sceneInView();
 // What one camera render is working on; cameras may render inside other cameras' callbacks, so these stack.
 struct CameraFrame {
     Camera* camera = nullptr;
-    RenderTexture* color = nullptr;  // the camera's image so far (linear)
-    RenderTexture* depth = nullptr;  // its depth texture
-    RenderTexture* gbuffer[3] = {};
+    RenderTexture* color = nullptr;             // the camera's image so far (linear)
+    RenderTexture* depth = nullptr;             // its depth texture
+    RenderTexture* gbuffer = nullptr;           // the surfaces drawn, packed (shaders/include/gbuffer.glsl)
     std::map<int, RenderTexture*> temporaries;  // command-buffer temporaries by property id
 };
 

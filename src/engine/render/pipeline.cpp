@@ -92,9 +92,7 @@ const std::vector<int>& cameraGlobalIds() {
                                  "_ZBufferParams",
                                  "_Time",
                                  "_CameraDepthTexture",
-                                 "_CameraGBufferTexture0",
-                                 "_CameraGBufferTexture1",
-                                 "_CameraGBufferTexture2",
+                                 "_CameraGBuffer",
                                  "_ShadowMask",
                                  "_MainLightDirection",
                                  "_MainLightColor",
@@ -619,7 +617,8 @@ void copyImage(RenderTexture* from, RenderTexture* to) {
     blit(from, to, nullptr, 0);
 }
 
-// A solid colour (also under the sky), or what earlier cameras left in the frame; the G-buffer starts empty.
+// A solid colour (also under the sky), or what earlier cameras left in the frame. The G-buffer is not
+// cleared: it is read only where the depth shows a surface, which drew into it.
 void clearCamera(CameraFrame& frame, RenderTexture* target) {
     const Camera& camera = *frame.camera;
     Device& device = activeDevice();
@@ -631,10 +630,6 @@ void clearCamera(CameraFrame& frame, RenderTexture* target) {
         bindTarget(frame.color, frame.depth);
         device.clear(false, {}, camera.clearFlags == CameraClearFlags::Depth, 1.0f);
     }
-    for (RenderTexture* g : frame.gbuffer) {
-        bindTarget(g);
-        device.clear(true, Color(0.0f), false, 1.0f);
-    }
 }
 
 // Opaque geometry into the G-buffer (emission into the camera image), then the depth later passes read.
@@ -644,10 +639,9 @@ void renderGBuffer(CameraFrame& frame, std::vector<Visible>& visible, RenderText
     runCameraEvent(frame, CameraEvent::BeforeGBuffer);
     RenderTargetSetup gbuffer;
     gbuffer.backbuffer = false;
-    gbuffer.colorCount = 4;
-    for (int i = 0; i < 3; ++i)
-        gbuffer.colors[static_cast<std::size_t>(i)] = {frame.gbuffer[i]->colorHandle(), 0, -1};
-    gbuffer.colors[3] = {frame.color->colorHandle(), 0, -1};
+    gbuffer.colorCount = 2;
+    gbuffer.colors[0] = {frame.gbuffer->colorHandle(), 0, -1};
+    gbuffer.colors[1] = {frame.color->colorHandle(), 0, -1};
     gbuffer.depth = {frame.depth->depthHandle(), 0, -1};
     device.setRenderTarget(gbuffer);
     std::sort(visible.begin(), visible.end(),
@@ -659,9 +653,7 @@ void renderGBuffer(CameraFrame& frame, std::vector<Visible>& visible, RenderText
     device.copyTexture(frame.depth->depthHandle(), depthCopy->depthHandle());
     PropertySheet& g = globalProperties();
     g.setTexture(id("_CameraDepthTexture"), depthCopy);
-    g.setTexture(id("_CameraGBufferTexture0"), frame.gbuffer[0]);
-    g.setTexture(id("_CameraGBufferTexture1"), frame.gbuffer[1]);
-    g.setTexture(id("_CameraGBufferTexture2"), frame.gbuffer[2]);
+    g.setTexture(id("_CameraGBuffer"), frame.gbuffer);
 }
 
 // The buffers lights fill after the deferred lighting: the area and tube lights.
@@ -816,16 +808,13 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
         frame.color = temporary(width, height, TextureFormat::RGBA16F);
         frame.depth = temporary(width, height, TextureFormat::Depth);
         RenderTexture* depthCopy = temporary(width, height, TextureFormat::Depth);
-        frame.gbuffer[0] = temporary(width, height, TextureFormat::RGBA8, true);
-        frame.gbuffer[1] = temporary(width, height, TextureFormat::RGBA8);
-        frame.gbuffer[2] = temporary(width, height, TextureFormat::RGBA16F);
-        for (RenderTexture* t :
-             {frame.color, frame.depth, depthCopy, frame.gbuffer[0], frame.gbuffer[1], frame.gbuffer[2]})
+        frame.gbuffer = temporary(width, height, TextureFormat::RGBA32UI);
+        for (RenderTexture* t : {frame.color, frame.depth, depthCopy, frame.gbuffer})
             if (t) release.push_back(t);
-        if (frame.color && frame.depth && depthCopy && frame.gbuffer[0] && frame.gbuffer[1] &&
-            frame.gbuffer[2]) {
+        if (frame.color && frame.depth && depthCopy && frame.gbuffer) {
             frame.color->setName("Camera image");
             frame.depth->setName("Camera depth");
+            frame.gbuffer->setName("G-buffer");
             setForwardLightGlobals();
             clearCamera(frame, target);
             renderGBuffer(frame, visible, depthCopy);
