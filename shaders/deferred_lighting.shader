@@ -1,6 +1,8 @@
 // Deferred lights, added into the camera's image from the G-buffer.
-//   Directional: full screen, shadowed by the screen-space shadow mask (white when unshadowed); drawn at the
-//   far plane and kept only in front of the scene's depth, so the background is never shaded.
+//   Directional: full screen, drawn at the far plane and kept only in front of the scene's depth, so the
+//   background is never shaded. DirectionalShadowed is the light with its shadow map: the screen-space
+//   shadow is found per pixel here rather than drawn into a mask first, which would cost the software
+//   rasteriser a full-screen pass, the depth and normal read twice and the mask written and read.
 //   Point: a sphere around the light drawn inside-out; spot lights are point lights within their cone. Its
 //   back faces are tested against the scene's depth, so pixels whose surface lies beyond the sphere (out of
 //   the light's reach) and the background are never shaded.
@@ -15,6 +17,7 @@ uniform vec4 _LightColor;
 
 #ifdef FRAGMENT
 struct Surface {
+    float depth;  // the depth buffer's value
     vec3 position;
     vec3 albedo;
     vec3 specular;
@@ -25,6 +28,7 @@ struct Surface {
 // False where nothing was drawn (the background).
 bool readSurface(vec2 uv, out Surface s) {
     float d = texture(_CameraDepthTexture, uv).r;
+    s.depth = d;
     s.position = worldPositionFromDepth(uv, d);
     GBufferSurface g = readGBuffer();
     s.albedo = g.albedo;
@@ -32,6 +36,16 @@ bool readSurface(vec2 uv, out Surface s) {
     s.smoothness = g.smoothness;
     s.normal = g.normal;
     return d < 1.0;
+}
+
+uniform vec4 _LightDirection;  // towards the light
+layout(location = 0) out vec4 o_Color;
+
+// The directional light on the surface, times the fraction of it that reaches there.
+vec4 directionalLight(Surface s, float shadow) {
+    vec3 v = normalize(_WorldSpaceCameraPos.xyz - s.position);
+    vec3 lit = shadeLight(s.albedo, s.specular, s.smoothness, s.normal, normalize(_LightDirection.xyz), v, _LightColor.rgb);
+    return vec4(lit * shadow, 0.0);
 }
 #endif
 endglsl
@@ -42,21 +56,52 @@ ztest greater
 zwrite off
 blend one one
 glsl
-uniform vec4 _LightDirection;  // towards the light
-uniform sampler2D _ShadowMask;
 #ifdef VERTEX
 void main() { gl_Position = vec4(fullScreenPosition().xy, 1.0, 1.0); }
 #endif
 #ifdef FRAGMENT
-layout(location = 0) out vec4 o_Color;
 void main() {
-    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     Surface s;
-    if (!readSurface(uv, s)) discard;
-    vec3 v = normalize(_WorldSpaceCameraPos.xyz - s.position);
-    float shadow = texture(_ShadowMask, uv).r;
-    vec3 lit = shadeLight(s.albedo, s.specular, s.smoothness, s.normal, normalize(_LightDirection.xyz), v, _LightColor.rgb);
-    o_Color = vec4(lit * shadow, 0.0);
+    if (!readSurface(gl_FragCoord.xy / _ScreenParams.xy, s)) discard;
+    o_Color = directionalLight(s, 1.0);
+}
+#endif
+endglsl
+
+pass DirectionalShadowed
+cull off
+ztest greater
+zwrite off
+blend one one
+glsl
+uniform sampler2DShadow _DirectionalShadowMap;
+uniform mat4 _DirectionalShadowMatrix;  // world to shadow-map uv (xy) and stored depth (z), all 0..1
+uniform vec4 _DirectionalShadowParams;  // strength, depth bias, normal bias (world units), shadow distance
+uniform float _DirectionalShadowDepth;  // the depth buffer's value at the shadow distance
+#ifdef VERTEX
+void main() { gl_Position = vec4(fullScreenPosition().xy, 1.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+// 1 lit, 0 shadowed; surfaces beyond the shadow distance are lit.
+float directionalShadow(Surface s) {
+    vec3 world = s.position + s.normal * _DirectionalShadowParams.z;
+    vec4 coord = _DirectionalShadowMatrix * vec4(world, 1.0);
+    coord.xyz /= coord.w;
+    float reference = coord.z - _DirectionalShadowParams.y;
+    vec2 texel = vec2(1.0) / vec2(textureSize(_DirectionalShadowMap, 0));
+    // Four filtered comparisons half a texel around the point: a 3 x 3 texel tent, as soft as nine taps a
+    // texel apart and less than half their cost.
+    float lit = 0.0;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            lit += texture(_DirectionalShadowMap, vec3(coord.xy + (vec2(float(x), float(y)) - 0.5) * texel, reference));
+    float shadow = mix(1.0, lit * 0.25, _DirectionalShadowParams.x);
+    return s.depth < _DirectionalShadowDepth ? shadow : 1.0;
+}
+void main() {
+    Surface s;
+    if (!readSurface(gl_FragCoord.xy / _ScreenParams.xy, s)) discard;
+    o_Color = directionalLight(s, directionalShadow(s));
 }
 #endif
 endglsl
@@ -73,7 +118,6 @@ uniform vec4 _LightSpot;      // direction the light faces, cosine of its half a
 void main() { gl_Position = objectToClip(a_Position); }
 #endif
 #ifdef FRAGMENT
-layout(location = 0) out vec4 o_Color;
 void main() {
     vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     Surface s;

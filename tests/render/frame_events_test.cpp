@@ -107,6 +107,26 @@ TEST_F(FrameEventsTest, DirectionalShadowDarkensTheGroundAndLightEventsSeeTheSha
     EXPECT_TRUE(Shader::getGlobalMatrix("_DirectionalShadowMatrix"));
 }
 
+// The light's events around its screen-space shadow enclose the shadowed light's own drawing: before it
+// the image holds no sunlight yet, after it the ground beside the shadow is lit and the shadow stays dark.
+TEST_F(FrameEventsTest, TheShadowedSunIsDrawnBetweenTheEventsAroundItsScreenSpaceShadow) {
+    topDown(1.0f);
+    Light& light = addSunShadowingTheGround();
+    RenderTexture before(kSize, kSize, 0, TextureFormat::RGBA16F),
+        after(kSize, kSize, 0, TextureFormat::RGBA16F);
+    CommandBuffer beforeShadow("before shadow"), afterShadow("after shadow");
+    beforeShadow.blit(BuiltinRenderTextureType::CameraTarget, &before);
+    afterShadow.blit(BuiltinRenderTextureType::CameraTarget, &after);
+    light.addCommandBuffer(LightEvent::BeforeScreenspaceMask, &beforeShadow);
+    light.addCommandBuffer(LightEvent::AfterScreenspaceMask, &afterShadow);
+
+    renderer().renderFrame();
+    const auto at = [](RenderTexture& t, int x, int y) { return t.readPixels()[y * kSize + x].r; };
+    EXPECT_EQ(at(before, 30, 16), 0.0f);
+    EXPECT_NEAR(at(after, 30, 16), std::sqrt(0.5f), 2e-3f);  // beside the shadow (half floats)
+    EXPECT_EQ(at(after, 16, 16), 0.0f);                      // in the cube's shadow
+}
+
 // The shadow reaches `shadowDistance` from the camera (at most its far plane); beyond, the ground in the
 // cube's shadow is lit as if there were none. The ground lies 5 in front of the camera.
 struct ReachCase {

@@ -34,9 +34,9 @@ struct EnumValues<LightShadows> {
 enum class LightEvent {
     BeforeShadowMap,        // before the shadow map is rendered (it is bound and cleared)
     AfterShadowMap,         // the shadow map just rendered is the active target
-    BeforeScreenspaceMask,  // before the screen-space shadow mask; the shadow globals are set, the mask and
-                            // the camera's depth are the active target
-    AfterScreenspaceMask
+    BeforeScreenspaceMask,  // before the screen-space shadow is found (in the shadowed light's own pass); the
+                            // shadow globals are set, the camera's image and depth are the active target
+    AfterScreenspaceMask    // the shadowed light has been drawn
 };
 
 class Light : public Component {

@@ -93,13 +93,13 @@ const std::vector<int>& cameraGlobalIds() {
                                  "_Time",
                                  "_CameraDepthTexture",
                                  "_CameraGBuffer",
-                                 "_ShadowMask",
                                  "_MainLightDirection",
                                  "_MainLightColor",
                                  "_AmbientLight",
                                  "_DirectionalShadowMap",
                                  "_DirectionalShadowMatrix",
                                  "_DirectionalShadowParams",
+                                 "_DirectionalShadowDepth",
                                  "_DirectionalLightDirection"})
             out.push_back(id(name));
         return out;
@@ -270,11 +270,6 @@ constexpr float kShadowCellFraction = 1.0f / 16.0f;
 // A map not asked for in this many frames (its light or camera gone) is freed.
 constexpr int kShadowMapIdleFrames = 60;
 
-struct ShadowResult {
-    RenderTexture* map = nullptr;
-    RenderTexture* mask = nullptr;
-};
-
 // Where the light's map sits: the light's view and projection, the eye they are seen from and the world
 // size of one texel.
 struct ShadowFit {
@@ -417,22 +412,21 @@ KeptShadowMap& keptShadowMap(const Light& light, const Camera& camera, int size)
 }
 
 // Renders the light's shadow map around the camera up to the shadow distance (or keeps last frame's when
-// nothing in it changed), runs the light's events and builds the screen-space shadow mask.
-ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float nearClip, float farClip,
-                                      int width, int height) {
+// nothing in it changed), runs the light's events up to the screen-space shadow and sets the globals the
+// shadowed directional pass reads; false when the light throws no shadow into this view.
+bool renderDirectionalShadows(CameraFrame& frame, Light& light, float nearClip, float farClip) {
     const ProfileScope profile(stage::kShadowMaps);
-    ShadowResult result;
     Camera& camera = *frame.camera;
     const float distance = std::min(light.shadowDistance, farClip);
-    if (distance <= nearClip) return result;
+    if (distance <= nearClip) return false;
 
     const Vector3 dir = glm::normalize(light.transform().forward());
     const int size = qualitySettings().shadowMapSize;
     const ShadowFit fit = fitShadowMap(camera, dir, distance, size);
     KeptShadowMap& kept = keptShadowMap(light, camera, size);
-    if (!kept.map->isCreated()) return result;
-    result.map = kept.map.get();
-    result.map->setShadowSamplingMode(ShadowSamplingMode::CompareDepths);
+    if (!kept.map->isCreated()) return false;
+    RenderTexture* map = kept.map.get();
+    map->setShadowSamplingMode(ShadowSamplingMode::CompareDepths);
     ++s_stats.shadowMaps;
 
     // Casters out of the camera's view still throw shadows into it.
@@ -442,11 +436,11 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
     const bool redraw = kept.drawing == 0 || kept.contents != contents;
 
     const GlobalSnapshot cameraGlobals;
-    bindTarget(result.map);
+    bindTarget(map);
     if (redraw) activeDevice().clear(false, {}, true, 1.0f);
     runLightEvent(light, LightEvent::BeforeShadowMap);
     if (redraw) {
-        bindTarget(result.map);
+        bindTarget(map);
         setCameraGlobals(fit.view, fit.projection, fit.eye, 0.0f, fit.depthRange, size, size);
         for (const Visible& v : casters)
             drawRenderer(v, isOpaque, [](const Shader& s) { return passWithLightMode(s, "ShadowCaster"); });
@@ -455,38 +449,29 @@ ShadowResult renderDirectionalShadows(CameraFrame& frame, Light& light, float ne
         kept.drawing = ++s_shadowDrawings;
         ++s_stats.shadowMapDraws;
     }
-    bindTarget(result.map);
+    bindTarget(map);
     runAfterShadowMap(light, kept);
 
     // From world space to the map: x, y its texture coordinates, z the depth it stores, all 0..1.
     const Matrix4x4 toTexture =
         glm::translate(Matrix4x4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4x4(1.0f), Vector3(0.5f));
+    // The depth-buffer value at the shadow distance (1 when that lies beyond the far plane).
+    const Vector4 reach = camera.projectionMatrix() * Vector4(0.0f, 0.0f, -distance, 1.0f);
     PropertySheet& g = globalProperties();
-    g.setTexture(id("_DirectionalShadowMap"), result.map);
+    g.setTexture(id("_DirectionalShadowMap"), map);
     g.setMatrix(id("_DirectionalShadowMatrix"), toTexture * fit.projection * fit.view);
     g.setVector(id("_DirectionalShadowParams"), {light.shadowStrength, light.shadowBias / fit.depthRange,
                                                  light.shadowNormalBias * fit.texel, distance});
+    g.setFloat(id("_DirectionalShadowDepth"), 0.5f * std::min(reach.z, reach.w) / reach.w + 0.5f);
     g.setVector(id("_DirectionalLightDirection"), Vector4(-dir, 0.0f));
 
-    result.mask = temporary(width, height, TextureFormat::R8);
-    if (!result.mask) return result;
-    result.mask->setName("Screen-space shadow mask");
-    // The mask with the scene's depth, bound once for the events and the mask alike: a software
-    // rasteriser finishes all it was given whenever the target changes.
-    bindTarget(result.mask, frame.depth);
+    // The camera's image and depth, which the shadowed light is drawn into next: a software rasteriser
+    // finishes all it was given whenever the target changes.
+    bindTarget(frame.color, frame.depth);
     runLightEvent(light, LightEvent::BeforeScreenspaceMask);
-    // The events may have switched the map to raw depth for their own reading; the mask compares.
-    result.map->setShadowSamplingMode(ShadowSamplingMode::CompareDepths);
-    if (Material* material = engineMaterial("Hidden/ScreenSpaceShadows", kStepSkipped)) {
-        // Lit where nothing is shaded: the mask's quad is tested against the scene's depth, so the
-        // background and whatever lies beyond the shadow distance keep this.
-        bindTarget(result.mask, frame.depth);
-        activeDevice().clear(true, Color(1.0f), false, 1.0f);
-        drawMaterial(clipSpaceQuad(), 0, Matrix4x4(1.0f), *material, 0, nullptr);
-    }
-    bindTarget(result.mask, frame.depth);
-    runLightEvent(light, LightEvent::AfterScreenspaceMask);
-    return result;
+    // The events may have switched the map to raw depth for their own reading; the light compares.
+    map->setShadowSamplingMode(ShadowSamplingMode::CompareDepths);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -496,15 +481,15 @@ Material* lightingMaterial() {
     return engineMaterial("Hidden/DeferredLighting", kStepSkipped);
 }
 
-void drawDirectionalLight(Light& light, Texture* mask) {
+// Shadowed: with the shadow map and globals renderDirectionalShadows left.
+void drawDirectionalLight(Light& light, bool shadowed) {
     Material* material = lightingMaterial();
     if (!material) return;
     PropertySheet& g = globalProperties();
     g.setVector(id("_LightDirection"), Vector4(-glm::normalize(light.transform().forward()), 0.0f));
     g.setVector(id("_LightColor"), Vector4(light.linearColor(), 1.0f));
-    g.setTexture(id("_ShadowMask"), mask ? mask : Texture2D::white());
     // Into the camera's image, with its depth to keep the background out.
-    blit(nullptr, nullptr, material, material->findPass("Directional"));
+    blit(nullptr, nullptr, material, material->findPass(shadowed ? "DirectionalShadowed" : "Directional"));
     ++s_stats.lights;
 }
 
@@ -528,8 +513,7 @@ void drawPointLight(CameraFrame& frame, Light& light) {
     ++s_stats.lights;
 }
 
-void deferredLighting(CameraFrame& frame, float nearClip, float farClip, int width, int height,
-                      std::vector<RenderTexture*>& release) {
+void deferredLighting(CameraFrame& frame, float nearClip, float farClip) {
     const ProfileScope profile(stage::kLighting);
     Scene* scene = sceneInView();
     if (!scene) return;
@@ -544,14 +528,9 @@ void deferredLighting(CameraFrame& frame, float nearClip, float farClip, int wid
         }
     for (Light* light : lights) {
         if (light->type != LightType::Directional) continue;
-        Texture* mask = nullptr;
-        if (light == shadowed) {
-            const ShadowResult shadow =
-                renderDirectionalShadows(frame, *light, nearClip, farClip, width, height);
-            if (shadow.mask) release.push_back(shadow.mask);
-            mask = shadow.mask;
-        }
-        drawDirectionalLight(*light, mask);
+        const bool shadows = light == shadowed && renderDirectionalShadows(frame, *light, nearClip, farClip);
+        drawDirectionalLight(*light, shadows);
+        if (shadows) runLightEvent(*light, LightEvent::AfterScreenspaceMask);
     }
     for (Light* light : lights) {
         if (light->type != LightType::Point && light->type != LightType::Spot) continue;
@@ -820,7 +799,7 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
             renderGBuffer(frame, visible, depthCopy);
 
             runCameraEvent(frame, CameraEvent::BeforeLighting);
-            deferredLighting(frame, nearClip, farClip, width, height, release);
+            deferredLighting(frame, nearClip, farClip);
             runLightBuffers(frame);
 
             runCameraEvent(frame, CameraEvent::BeforeImageEffectsOpaque);
