@@ -2,7 +2,9 @@
 // timed beside a plain GPU copy of the bytes it writes (its bandwidth floor), in the same run and the same
 // iteration. "x_floor" is how many copies of those bytes the pass costs; "cpu_x_floor" the same in CPU time
 // of all threads (llvmpipe's work), which a busy machine disturbs less.
-//   inject:  writes the 160 x 90 x 128 RGBA16F inject volume (14.7 MB); floor: copying such a volume
+//   inject:  one frame's inject pass, which refreshes a part of the 160 x 90 x 128 RGBA16F inject volume
+//            (14.7 MB) and keeps or carries over the rest: of a still camera, and of one that walks and
+//            turns; floor: copying such a volume
 //   scatter: reads it and writes the scatter volume of the same size; floor: the same copy
 //   apply:   reads a 1280 x 720 RGBA16F image (and the depth) and writes one; floor: copying the image
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 #include "engine/app/backends.h"
 #include "engine/app/host.h"
 #include "engine/core/log.h"
+#include "engine/core/transform.h"
 #include "engine/render/graphics.h"
 #include "engine/render/renderer.h"
 
@@ -130,11 +133,37 @@ void copyVolume(FogBench& b) {
     engine::Graphics::copyTexture(*b.volumeA, *b.volumeB);
 }
 
+// One frame of the fog's inject pass, its set-up with it: the light at half resolution across the view,
+// then the cells in groups of 16 x 2 x 16, of the groups this frame refreshes; the frame after.
+void injectFrame(FogBench& b) {
+    b.fog->Inject();
+    b.host->engine().advanceRenderedFrameCount();
+}
+
 void BM_FogInject(benchmark::State& state) {
-    // The fog's own dispatches: the light at half resolution across the view, then 160 x 90 x 128 cells in
-    // groups of 16 x 2 x 16.
+    besideFloor(state, injectFrame, copyVolume);
+}
+void BM_FogInjectMovingCamera(benchmark::State& state) {
+    // A walk of 5 cm and a turn of half a degree each frame, there and back: the cells not refreshed are
+    // carried over from last frame's volume.
+    FogBench& b = bench();
+    if (!b.fog) return state.SkipWithError(b.error.empty() ? "no fog" : b.error.c_str());
+    engine::Transform& camera = b.fog->transform();
+    const engine::Vector3 start = camera.position();
+    const engine::Vector3 euler = camera.eulerAngles();
+    int step = 0;
     besideFloor(
-        state, [](FogBench& b) { b.fog->DispatchInject(); }, copyVolume);
+        state,
+        [&](FogBench& fogBench) {
+            const float s = static_cast<float>(step < 10 ? step : 20 - step);
+            step = (step + 1) % 20;
+            camera.setPosition(start + camera.forward() * (0.05f * s));
+            camera.setEulerAngles(euler + engine::Vector3(0.0f, 0.5f * s, 0.0f));
+            injectFrame(fogBench);
+        },
+        copyVolume);
+    camera.setPosition(start);
+    camera.setEulerAngles(euler);
 }
 void BM_FogScatter(benchmark::State& state) {
     // One thread per column of cells in groups of 32 x 2.
@@ -151,5 +180,6 @@ void BM_FogApply(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FogInject)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FogInjectMovingCamera)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FogScatter)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FogApply)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -168,7 +168,7 @@ TEST_F(FogGpu, AnEllipsoidsNoiseIsItsOwnWhetherOrNotTheOthersShareItsScale) {
     EXPECT_TRUE(m_inject->isKeywordEnabled("FOG_ELLIPSOIDS_SHARE_NOISE"));
     const std::vector<engine::Color> shared = injected();
     right.m_NoiseScale = 1.3f;
-    frame();
+    settle();
     EXPECT_FALSE(m_inject->isKeywordEnabled("FOG_ELLIPSOIDS_SHARE_NOISE"));
     const std::vector<engine::Color> own = injected();
     ASSERT_EQ(shared.size(), own.size());
@@ -240,6 +240,7 @@ TEST_P(FogMistGroups, CellsAreTheSameAsWhenEveryGroupTakesTheEllipsoidsVariant) 
     const std::vector<engine::Color> split = injected();
 
     addMist("Veil", {0, 0, 0}, 1000.0f, 0.0f);
+    cut(fog);
     frame();
     EXPECT_EQ(m_inject->dispatchCount(), 5);
     EXPECT_EQ(m_inject->lastDispatchGroups(), glm::ivec3(10 * 45 * 8, 1, 1));

@@ -83,6 +83,15 @@ protected:
 
     engine::Scene& scene() { return m_engine->scene(); }
     void frame() { m_engine->frame(1.0f / 60.0f); }
+    // Frames of a still camera enough for the fog to have refreshed every cell since the last change.
+    void settle() {
+        for (int i = 0; i < VolumetricFog::kRefreshPeriod; ++i) frame();
+    }
+    // A cut for the fog: its next frame refreshes every cell, as after it was switched off and on again.
+    static void cut(VolumetricFog& fog) {
+        fog.setEnabled(false);
+        fog.setEnabled(true);
+    }
 
     engine::GameObject& object(const std::string& name, const engine::Vector3& position = {0, 0, 0},
                                const engine::Vector3& euler = {0, 0, 0}) {

@@ -251,8 +251,10 @@ TEST_F(FogGpu, TheWindCarriesTheNoise) {
         return a;
     };
     const std::vector<float> first = opticalDepths();
-    // One frame later the wind has carried the noise 6 / 60 along x.
+    // One frame later the wind has carried the noise 6 / 60 along x. Every cell is refreshed, none carried
+    // over from where the camera was.
     fog.transform().setPosition({6.0f / 60.0f, 0.0f, 0.0f});
+    cut(fog);
     const std::vector<float> carried = opticalDepths();
     ASSERT_EQ(first.size(), carried.size());
     float carriedChange = 0.0f, neighbourChange = 0.0f;

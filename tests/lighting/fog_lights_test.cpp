@@ -314,7 +314,7 @@ TEST_P(FogTubeShadowPlane, CutsTheLightOffBeyondItAndFadesItInOverTheFeather) {
         object("Wall", {0.3f, 0, 0}, {0, 90, 0}).addComponent<TubeLightShadowPlane>();
     plane.m_Feather = c.feather;
     tube.m_ShadowPlanes[static_cast<std::size_t>(c.slot)] = engine::Ref<TubeLightShadowPlane>(&plane);
-    frame();
+    settle();
     const std::vector<engine::Color> cut = lit();
     ASSERT_FALSE(open.empty());
     ASSERT_EQ(open.size(), cut.size());

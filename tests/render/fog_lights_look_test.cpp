@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "VolumetricFog/Scripts/FogLight.h"
+#include "VolumetricFog/Scripts/VolumetricFog.h"
 #include "engine/app/host.h"
 #include "engine/app/scenario.h"
 #include "engine/core/game_object.h"
@@ -77,6 +78,11 @@ protected:
         s_renderer->renderFrame();
         return s_renderer->readFrame();
     }
+    // The fog refreshes its cells over a few frames of a still view; after these it holds every change.
+    static std::vector<std::uint8_t> renderSettled() {
+        for (int i = 1; i < VolumetricFog::kRefreshPeriod; ++i) s_renderer->renderFrame();
+        return render();
+    }
 
     static void SetUpTestSuite() {
         engine::render::setQuality(engine::render::Quality::High);
@@ -95,8 +101,8 @@ TEST_P(LightsInFog, ShowInThePlayersView) {
     std::string error;
     ASSERT_TRUE(script.parse(light.name, light.script, error)) << error;
     ASSERT_EQ(script.run(host, {}), engine::Scenario::Passed) << script.failure();
-    const std::vector<std::uint8_t> lit = render();
-    ASSERT_EQ(changedShare(lit, render()), 0.0) << "the same view drawn again differs by itself";
+    const std::vector<std::uint8_t> lit = renderSettled();
+    ASSERT_EQ(changedShare(lit, renderSettled()), 0.0) << "the same view drawn again differs by itself";
 
     std::vector<FogLight*> lights;
     for (const char* path : light.objects) {
@@ -112,7 +118,7 @@ TEST_P(LightsInFog, ShowInThePlayersView) {
             fogLight->setEnabled(false);
     }
     // Drawn again at the same moment of game time, so the fog's drifting noise is where it was.
-    const double share = changedShare(lit, render());
+    const double share = changedShare(lit, renderSettled());
     EXPECT_GE(share, light.changedShare) << light.name << ": it shows in " << share * 100 << " % of the view";
 }
 

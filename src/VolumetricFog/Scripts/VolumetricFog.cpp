@@ -1,6 +1,7 @@
 #include "VolumetricFog/Scripts/VolumetricFog.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 
 #include "AreaLight/Scripts/AreaLight.h"
@@ -160,11 +161,7 @@ bool VolumetricFog::hasKernels() {
 }
 
 void VolumetricFog::Scatter() {
-    {
-        const engine::render::ProfileScope inject(engine::render::stage::kFogInject);
-        SetUpForScatter(kInjectKernel);
-        DispatchInject();
-    }
+    Inject();
     const engine::render::ProfileScope scatter(engine::render::stage::kFogScatter);
     m_Scatter->setTexture(0, "_VolumeInject", m_VolumeInject.get());
     m_Scatter->setTexture(0, "_VolumeScatter", m_VolumeScatter.get());
@@ -173,29 +170,37 @@ void VolumetricFog::Scatter() {
                         m_VolumeResolution.y / m_ScatterNumThreads.y, 1);
 }
 
+void VolumetricFog::Inject() {
+    const engine::render::ProfileScope inject(engine::render::stage::kFogInject);
+    SetUpForScatter(kInjectKernel);
+    DispatchInject();
+}
+
 void VolumetricFog::DispatchInject() {
     engine::ComputeShader& cs = *m_InjectLightingAndDensity;
-    // Both kernels read what the set-up bound; each group of the light kernel covers the piece of the
+    // Every kernel reads what the set-up bound; each group of the light kernel covers the piece of the
     // frustum of the inject kernel's group of the same index, so the two dispatch alike.
     cs.copyKernelBindings(kInjectKernel, kLightKernel);
+    cs.copyKernelBindings(kInjectKernel, kReprojectKernel);
     cs.setTexture(kLightKernel, "_VolumeLight", m_VolumeLight.get());
     cs.setTexture(kInjectKernel, "_VolumeLight", m_VolumeLight.get());
-    const int x = m_VolumeResolution.x / m_InjectNumThreads.x,
-              y = m_VolumeResolution.y / m_InjectNumThreads.y,
-              z = m_VolumeResolution.z / m_InjectNumThreads.z;
-    cs.dispatch(kLightKernel, x, y, z);
+    cs.setTexture(kReprojectKernel, "_VolumeLight", m_VolumeLight.get());
+    if (m_VolumeLightHistory)
+        cs.setTexture(kReprojectKernel, "_VolumeLightHistory", m_VolumeLightHistory.get());
+    const auto dispatchRun = [&cs](int kernel, const GroupRun& run) {
+        if (run.count == 0) return;
+        cs.setFloat("_GroupsAt", static_cast<float>(run.at));
+        cs.dispatch(kernel, run.count, 1, 1);
+    };
+    dispatchRun(kLightKernel, m_LightGroups);
+    dispatchRun(kReprojectKernel, m_ReprojectedGroups);
     // The groups that list no ellipsoid take the variant without them, the others the variant the set-up
     // chose; either gives such a group's cells the same values, so the split is only a saving.
     const bool ellipsoids = cs.isKeywordEnabled("FOG_ELLIPSOIDS");
-    const auto dispatchRun = [&cs](const GroupRun& run, bool withEllipsoids) {
-        if (run.count == 0) return;
-        needs(cs, "FOG_ELLIPSOIDS", withEllipsoids);
-        cs.setFloat("_GroupsAt", static_cast<float>(run.at));
-        cs.dispatch(kInjectKernel, run.count, 1, 1);
-    };
-    dispatchRun(m_GroupsWithoutEllipsoids, false);
-    dispatchRun(m_GroupsWithEllipsoids, ellipsoids);
+    needs(cs, "FOG_ELLIPSOIDS", false);
+    dispatchRun(kInjectKernel, m_GroupsWithoutEllipsoids);
     needs(cs, "FOG_ELLIPSOIDS", ellipsoids);
+    dispatchRun(kInjectKernel, m_GroupsWithEllipsoids);
 }
 
 void VolumetricFog::SetUpGlobalFogSamplingUniforms(int width, int height) {
@@ -269,6 +274,13 @@ void VolumetricFog::SetUpForScatter(int kernel) {
     SanitizeInput();
     InitResources();
     SetFrustumRays();
+    m_Reuse = ChooseReuse();
+    if (m_Reuse == Reuse::Reprojected) {
+        // This frame's light goes into the light volume of the frame before last, and last frame's is read.
+        InitVolume(m_VolumeLightHistory, LightVolumeResolution());
+        std::swap(m_VolumeLight, m_VolumeLightHistory);
+        cs.setMatrix("_WorldToHistoryFrustum", m_WorldToHistoryFrustum);
+    }
 
     // One unit of fog amount has extinction _Density over a 1/128 of the volume's depth.
     cs.setFloat("_Density", (farClip() - nearClip()) * 0.01f * (m_GlobalDensityMult * 0.128f));
@@ -602,10 +614,12 @@ void VolumetricFog::SetUpThreadGroupLists(int kernel) {
     const engine::Vector3 camera = cam()->transform().position();
     const float n = std::clamp(nearClip() / farClip(), 0.0f, 0.999f);
     auto sliceDepth = [n](float w) { return n + (1.0f - n) * w * w; };
+    m_GroupCorners.resize(headers / 4 * 8);
     for (int gz = 0; gz < groups.z; ++gz)
         for (int gy = 0; gy < groups.y; ++gy)
             for (int gx = 0; gx < groups.x; ++gx) {
-                engine::Vector3 corners[8];
+                const std::size_t group = static_cast<std::size_t>(gz * groups.y + gy) * groups.x + gx;
+                engine::Vector3* corners = &m_GroupCorners[8 * group];
                 Piece s;
                 for (int k = 0; k < 8; ++k) {
                     const float u = float((gx + k % 2) * m_InjectNumThreads.x) / float(res.x);
@@ -615,27 +629,18 @@ void VolumetricFog::SetUpThreadGroupLists(int kernel) {
                     s.centre += corners[k] * 0.125f;
                 }
                 s.lo = s.hi = corners[0];
-                for (const engine::Vector3& c : corners) {
+                for (const engine::Vector3& c : std::span<const engine::Vector3>(corners, 8)) {
                     s.radius = std::max(s.radius, glm::length(c - s.centre));
                     s.lo = glm::min(s.lo, c);
                     s.hi = glm::max(s.hi, c);
                 }
-                const std::size_t header = 4 * (static_cast<std::size_t>(gz * groups.y + gy) * groups.x + gx);
+                const std::size_t header = 4 * group;
                 lists[header] = static_cast<std::uint32_t>(lists.size());
                 lists[header + 1] = listReaching(m_PointLightParams, points, s, lists);
                 lists[header + 2] = listReaching(m_TubeLightParams, tubes, s, lists);
                 lists[header + 3] = listReaching(m_FogEllipsoidParams, ellipsoids, s, lists);
             }
-    // Then the groups' indices in two runs, those without ellipsoids first, for DispatchInject.
-    const std::uint32_t groupCount = static_cast<std::uint32_t>(headers / 4);
-    m_GroupsWithoutEllipsoids.at = static_cast<int>(lists.size());
-    for (std::uint32_t g = 0; g < groupCount; ++g)
-        if (lists[4 * g + 3] == 0) lists.push_back(g);
-    m_GroupsWithEllipsoids.at = static_cast<int>(lists.size());
-    m_GroupsWithoutEllipsoids.count = m_GroupsWithEllipsoids.at - m_GroupsWithoutEllipsoids.at;
-    for (std::uint32_t g = 0; g < groupCount; ++g)
-        if (lists[4 * g + 3] != 0) lists.push_back(g);
-    m_GroupsWithEllipsoids.count = static_cast<int>(lists.size()) - m_GroupsWithEllipsoids.at;
+    PlanRefresh();
 
     // The buffer only grows, so that a frame whose lists are a little longer does not make a new one.
     if (!m_ThreadGroupListsCB || static_cast<std::size_t>(m_ThreadGroupListsCB->count()) < lists.size()) {
@@ -648,13 +653,111 @@ void VolumetricFog::SetUpThreadGroupLists(int kernel) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// [SECTION] reuse over frames
+
+namespace {
+
+engine::Matrix4x4 worldToFrustum(const engine::Vector3& cameraPos, const float rays[16]) {
+    // p - camera = t r0 + t u (r1 - r0) + t v (r3 - r0): the far plane's corners are those of a
+    // parallelogram, so the rays' bilinear blend is this linear one.
+    const engine::Vector3 r0(rays[0], rays[1], rays[2]), r1(rays[4], rays[5], rays[6]),
+        r3(rays[12], rays[13], rays[14]);
+    const glm::mat3 inverse = glm::inverse(glm::mat3(r0, r1 - r0, r3 - r0));
+    engine::Matrix4x4 m(inverse);
+    m[3] = engine::Vector4(-(inverse * cameraPos), 1.0f);
+    return m;
+}
+
+}  // namespace
+
+VolumetricFog::Reuse VolumetricFog::ChooseReuse() {
+    engine::Camera& camera = *cam();
+    View now;
+    now.valid = true;
+    now.renderedFrame = engine::Time::renderedFrameCount();
+    now.cameraPos = camera.transform().position();
+    std::copy(std::begin(frustumRays), std::end(frustumRays), std::begin(now.rays));
+    now.fieldOfView = camera.fieldOfView;
+    now.aspect = camera.aspectRatio();
+    now.nearClip = nearClip();
+    now.farClip = farClip();
+    const View& last = m_LastView;
+    // Cells laid out by another projection, or of a frame other than the one just before, are not this
+    // frame's to reuse; nor, after a jump, is the place left behind.
+    const bool cut = !last.valid || now.renderedFrame != last.renderedFrame + 1 ||
+                     now.fieldOfView != last.fieldOfView || now.aspect != last.aspect ||
+                     now.nearClip != last.nearClip || now.farClip != last.farClip ||
+                     !(glm::length(now.cameraPos - last.cameraPos) <= kCutDistance);
+    const bool still = now.cameraPos == last.cameraPos &&
+                       std::equal(std::begin(now.rays), std::end(now.rays), std::begin(last.rays));
+    const Reuse reuse = cut ? Reuse::Cut : still ? Reuse::InPlace : Reuse::Reprojected;
+    if (reuse == Reuse::Reprojected) m_WorldToHistoryFrustum = worldToFrustum(last.cameraPos, last.rays);
+    m_LastView = now;
+    m_RefreshSlab = (m_RefreshSlab + 1) % kRefreshPeriod;
+    return reuse;
+}
+
+void VolumetricFog::PlanRefresh() {
+    const Vector3i& res = m_VolumeResolution;
+    const Vector3i groups(res.x / m_InjectNumThreads.x, res.y / m_InjectNumThreads.y,
+                          res.z / m_InjectNumThreads.z);
+    const std::size_t count = static_cast<std::size_t>(groups.x) * groups.y * groups.z;
+    const float n = std::clamp(nearClip() / farClip(), 0.0f, 0.999f);
+    // A group last frame's light volume holds whole, all eight corners within it, give or take half a light
+    // cell (the filtered read holds the outer cells' values out to the edge): the piece is convex, and so is
+    // the volume.
+    const Vector3i light = LightVolumeResolution();
+    const engine::Vector3 margin = 0.5f / engine::Vector3(light.x, light.y, light.z);
+    const auto heldLastFrame = [&](std::size_t group) {
+        for (int k = 0; k < 8; ++k) {
+            const engine::Vector4 q =
+                m_WorldToHistoryFrustum * engine::Vector4(m_GroupCorners[8 * group + k], 1.0f);
+            if (!(q.x > 0.0f)) return false;
+            // The slice coordinate, negative in front of last frame's near distance.
+            const float s = (q.x - n) / (1.0f - n);
+            const engine::Vector3 uvw(q.y / q.x, q.z / q.x, std::copysign(std::sqrt(std::abs(s)), s));
+            for (int c = 0; c < 3; ++c)
+                if (!(uvw[c] >= -margin[c] && uvw[c] <= 1.0f + margin[c])) return false;
+        }
+        return true;
+    };
+    const std::size_t layer = static_cast<std::size_t>(groups.x) * groups.y;
+    const auto inSlab = [&](std::size_t g) {
+        return static_cast<int>(g / layer) % kRefreshPeriod == m_RefreshSlab;
+    };
+    m_LightRefreshed.assign(count, 0);
+    for (std::size_t g = 0; g < count; ++g)
+        m_LightRefreshed[g] =
+            m_Reuse == Reuse::Cut || inSlab(g) || (m_Reuse == Reuse::Reprojected && !heldLastFrame(g));
+    // A still camera's inject cells filter their light from the light cells around them across the view,
+    // which in their slab are all refreshed with them (along the depth the cells meet the light cells'
+    // centres, so no other slab's light reaches them).
+    const auto injectRefreshed = [&](std::size_t g) { return m_Reuse != Reuse::InPlace || inSlab(g); };
+
+    // The runs, after the lists: the light groups refreshed and carried over, the inject kernel's groups
+    // without ellipsoids and with them.
+    std::vector<std::uint32_t>& lists = m_ThreadGroupLists;
+    const auto run = [&](GroupRun& r, const auto& includes) {
+        r.at = static_cast<int>(lists.size());
+        for (std::size_t g = 0; g < count; ++g)
+            if (includes(g)) lists.push_back(static_cast<std::uint32_t>(g));
+        r.count = static_cast<int>(lists.size()) - r.at;
+    };
+    run(m_LightGroups, [&](std::size_t g) { return m_LightRefreshed[g] != 0; });
+    run(m_ReprojectedGroups,
+        [&](std::size_t g) { return m_Reuse == Reuse::Reprojected && !m_LightRefreshed[g]; });
+    run(m_GroupsWithoutEllipsoids,
+        [&](std::size_t g) { return injectRefreshed(g) && lists[4 * g + 3] == 0; });
+    run(m_GroupsWithEllipsoids, [&](std::size_t g) { return injectRefreshed(g) && lists[4 * g + 3] != 0; });
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // [SECTION] resources
 
 void VolumetricFog::InitResources() {
     InitVolume(m_VolumeInject);
     InitVolume(m_VolumeScatter);
-    InitVolume(m_VolumeLight,
-               Vector3i(m_VolumeResolution.x / 2, m_VolumeResolution.y / 2, m_VolumeResolution.z));
+    InitVolume(m_VolumeLight, LightVolumeResolution());
 
     int points = 0, tubes = 0, areas = 0;
     for (const engine::Ref<FogLight>& entry : LightManager<FogLight>::Get()) {
@@ -681,6 +784,10 @@ void VolumetricFog::InitResources() {
     CreateBuffer(m_FogEllipsoidParamsCB, static_cast<int>(LightManager<FogEllipsoid>::Get().size()),
                  kFogEllipsoidStride);
     CreateBuffer(m_DummyCB, 1, 4);
+}
+
+VolumetricFog::Vector3i VolumetricFog::LightVolumeResolution() const {
+    return Vector3i(m_VolumeResolution.x / 2, m_VolumeResolution.y / 2, m_VolumeResolution.z);
 }
 
 void VolumetricFog::InitVolume(std::unique_ptr<engine::RenderTexture>& volume) {
@@ -720,8 +827,10 @@ void VolumetricFog::ReleaseComputeBuffer(std::unique_ptr<engine::ComputeBuffer>&
 
 void VolumetricFog::Cleanup() {
     m_VolumeInject.reset();
+    m_LastView.valid = false;
     m_VolumeScatter.reset();
     m_VolumeLight.reset();
+    m_VolumeLightHistory.reset();
     ReleaseComputeBuffer(m_PointLightParamsCB);
     ReleaseComputeBuffer(m_TubeLightParamsCB);
     ReleaseComputeBuffer(m_TubeLightShadowPlaneParamsCB);

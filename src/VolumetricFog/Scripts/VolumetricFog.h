@@ -11,7 +11,16 @@
 // here, and released when the component is disabled or destroyed.
 //
 // Sections of VolumetricFog.cpp: [SECTION] frame hooks, [SECTION] inject set-up, [SECTION] light records,
-// [SECTION] thread-group lists, [SECTION] resources.
+// [SECTION] thread-group lists, [SECTION] reuse over frames, [SECTION] resources.
+//
+// Reuse over frames: each frame the light kernel refreshes one slab of thread groups in kRefreshPeriod
+// (every kRefreshPeriod-th row of groups along the depth, a different row each frame), and with a still
+// camera so does the inject kernel, every other cell keeping its value. When the camera moves, every cell of
+// the inject volume is refreshed, and the light cells not refreshed take last frame's light at their world
+// position (those that last frame's view did not hold are refreshed). So a still camera converges to the
+// fully refreshed volumes within kRefreshPeriod frames, and no cell keeps a light, a mist or a noise longer
+// than that. A cut (the first frame, a frame after one the fog did not render, a new projection, a jump of
+// the camera) refreshes every cell.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -122,8 +131,16 @@ public:
     // in-scattered light at half the volume's resolution across the view (whole in depth) for it to filter.
     static constexpr int kInjectKernel = 0;
     static constexpr int kLightKernel = 1;
+    // The kernel that carries last frame's light cells over to where they lie in this frame's light volume.
+    static constexpr int kReprojectKernel = 2;
+    static constexpr int kRefreshPeriod = 4;
+    // A camera that moves farther than this in one frame has been cut to another place.
+    static constexpr float kCutDistance = 2.0f;
 
-    // The inject pass's dispatches, once SetUpForScatter has run: the light, then every cell.
+    // The inject pass of one frame: its set-up and its dispatches.
+    void Inject();
+    // The inject pass's dispatches, once the set-up has run: the light refreshed and carried over, then the
+    // inject kernel's cells refreshed.
     void DispatchInject();
 
     static void describe(engine::Describe<VolumetricFog>& d);
@@ -142,6 +159,7 @@ private:
     void SanitizeInput();
     void InitResources();
     void InitVolume(std::unique_ptr<engine::RenderTexture>& volume);
+    Vector3i LightVolumeResolution() const;
     static void InitVolume(std::unique_ptr<engine::RenderTexture>& volume, const Vector3i& resolution);
     static void CreateBuffer(std::unique_ptr<engine::ComputeBuffer>& buffer, int count, int stride);
     static void ReleaseComputeBuffer(std::unique_ptr<engine::ComputeBuffer>& buffer);
@@ -162,6 +180,13 @@ private:
     // that its cells visit only those (after the records are made).
     void SetUpThreadGroupLists(int kernel);
 
+    // How this frame's cells come by their values; decided in the set-up before anything is bound, and last
+    // frame's view remembered for the next.
+    enum class Reuse { Cut, InPlace, Reprojected };
+    Reuse ChooseReuse();
+    // The lists' runs of group indices for this frame's dispatches, from each group's eight corners.
+    void PlanRefresh();
+
     // Without both kernels there is no fog to draw; said once, and the image passes through.
     bool hasKernels();
 
@@ -172,6 +197,8 @@ private:
     std::unique_ptr<engine::RenderTexture> m_VolumeInject;
     std::unique_ptr<engine::RenderTexture> m_VolumeScatter;
     std::unique_ptr<engine::RenderTexture> m_VolumeLight;  // half of m_VolumeResolution in x and y
+    // Last frame's light volume while the camera moves; the two trade places each such frame.
+    std::unique_ptr<engine::RenderTexture> m_VolumeLightHistory;
     // 160 x 90 x 128 at the default quality (engine/render/render_quality.h).
     Vector3i m_VolumeResolution{engine::render::qualitySettings().fogVolume.x,
                                 engine::render::qualitySettings().fogVolume.y,
@@ -200,7 +227,23 @@ private:
         int at = 0;
         int count = 0;
     };
-    GroupRun m_GroupsWithoutEllipsoids, m_GroupsWithEllipsoids;
+    GroupRun m_LightGroups, m_ReprojectedGroups, m_GroupsWithoutEllipsoids, m_GroupsWithEllipsoids;
+
+    // What a frame's cells were laid out by, for the next frame to find them again.
+    struct View {
+        bool valid = false;
+        std::uint64_t renderedFrame = 0;
+        engine::Vector3 cameraPos{0.0f};
+        float rays[16] = {};
+        float fieldOfView = 0.0f, aspect = 0.0f, nearClip = 0.0f, farClip = 0.0f;
+    };
+    View m_LastView;
+    // Last frame's frustum: world point p = camera + ray(u, v) t goes to (t, t u, t v, 1).
+    engine::Matrix4x4 m_WorldToHistoryFrustum{1.0f};
+    std::vector<engine::Vector3> m_GroupCorners;  // eight per thread group, in the lists' order
+    std::vector<std::uint8_t> m_LightRefreshed;   // per thread group, this frame
+    Reuse m_Reuse = Reuse::Cut;
+    int m_RefreshSlab = 0;  // the row of groups along the depth refreshed this frame, modulo kRefreshPeriod
     std::vector<TubeLightShadowPlane::Params> sppArr;
 
     engine::Ref<FogLight> m_DirectionalLight;
