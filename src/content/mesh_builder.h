@@ -25,9 +25,14 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTau = 2.0f * kPi;
 
 // Collects vertices and triangles per sub-mesh; everything added is carried through the current transform.
+// A builder makes one level of detail of a mesh: 0 the full mesh, each level after it coarser (for where the
+// mesh is small on screen), with the same clusters in the same order.
 class Builder {
 public:
-    explicit Builder(int subMeshes) : m_triangles(static_cast<std::size_t>(subMeshes)) {}
+    explicit Builder(int subMeshes, int level = 0)
+        : m_triangles(static_cast<std::size_t>(subMeshes)), m_level(level) {}
+
+    int level() const { return m_level; }
 
     void use(int subMesh) {
         assert(subMesh >= 0 && static_cast<std::size_t>(subMesh) < m_triangles.size());
@@ -86,6 +91,7 @@ private:
     std::vector<std::vector<std::uint32_t>> m_triangles;
     std::vector<std::vector<int>> m_clusterEnds;
     std::size_t m_sub = 0;
+    int m_level = 0;
     Matrix4x4 m_transform{1.0f};
     glm::mat3 m_normalTransform{1.0f};
 };

@@ -54,9 +54,17 @@ void registerMeshKinds(const std::vector<MeshKind>& kinds) {
                 std::map<std::string, float> values = kind.defaults;
                 if (!parameters.empty() && !parseParams(kind.name, parameters, values, error))
                     return std::unique_ptr<Mesh>();
+                const Params params(std::move(values));
                 Builder builder(kind.subMeshes);
-                kind.build(builder, Params(std::move(values)));
-                return builder.build(name);
+                kind.build(builder, params);
+                std::unique_ptr<Mesh> mesh = builder.build(name);
+                for (std::size_t i = 0; i < kind.coarserBelowPixelsPerMetre.size(); ++i) {
+                    Builder coarser(kind.subMeshes, static_cast<int>(i) + 1);
+                    kind.build(coarser, params);
+                    mesh->addLevelOfDetail(coarser.build(name + " (level " + std::to_string(i + 1) + ")"),
+                                           kind.coarserBelowPixelsPerMetre[i]);
+                }
+                return mesh;
             });
 }
 

@@ -27,11 +27,14 @@ private:
     std::map<std::string, float> m_values;
 };
 
+// `build` makes the level of detail its builder asks for (Builder::level); a kind with coarser levels lists,
+// for each, the pixels a metre must span fewer than for it to be drawn (Mesh::addLevelOfDetail).
 struct MeshKind {
     std::string name;
     int subMeshes;
     std::map<std::string, float> defaults;
     std::function<void(Builder&, const Params&)> build;
+    std::vector<float> coarserBelowPixelsPerMetre = {};
 };
 
 // Lets the engine's asset library make these kinds by name.

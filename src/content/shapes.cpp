@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "content/noise.h"
@@ -55,11 +56,11 @@ void tube(Builder& b, const std::vector<Vector3>& path, const std::vector<float>
 
 // A tube through a few points, its radius running linearly from `from` to `to`.
 void limb(Builder& b, const std::vector<Vector3>& path, float from, float to, int segments,
-          const TubeColour& colour) {
+          const TubeColour& colour, bool closeEnd) {
     std::vector<float> radii;
     for (std::size_t i = 0; i < path.size(); ++i)
         radii.push_back(glm::mix(from, to, static_cast<float>(i) / static_cast<float>(path.size() - 1)));
-    tube(b, path, radii, segments, colour);
+    tube(b, path, radii, segments, colour, {}, closeEnd);
 }
 
 const Icosphere& icosphere(int subdivisions) {
@@ -92,11 +93,94 @@ const Icosphere& icosphere(int subdivisions) {
     return cache[subdivisions] = std::move(sphere);
 }
 
+namespace {
+
+using Face = std::array<std::uint32_t, 3>;
+
+// Collapses edges of a closed surface until `target` faces remain, each time the edge whose collapse moves
+// the surface least: its ends meet at the end or the middle that lies nearest (in squared distances) to the
+// planes of the faces first around both. A collapse that would fold a face over, or pinch the surface where
+// the ends share more neighbours than the edge's two faces, is passed over.
+void simplify(std::vector<Vector3>& points, std::vector<Face>& faces, std::size_t target) {
+    const auto normal = [&](const Face& f) {
+        return glm::cross(points[f[1]] - points[f[0]], points[f[2]] - points[f[0]]);
+    };
+    std::vector<glm::dmat4> quadric(points.size(), glm::dmat4(0.0));
+    for (const Face& f : faces) {
+        const Vector3 n = glm::normalize(normal(f));
+        const glm::dvec4 plane(n, -glm::dot(n, points[f[0]]));
+        for (std::uint32_t v : f) quadric[v] += glm::outerProduct(plane, plane);
+    }
+    const auto error = [](const glm::dmat4& q, const Vector3& p) {
+        const glm::dvec4 x(glm::dvec3(p), 1.0);
+        return glm::dot(x, q * x);
+    };
+    const auto neighbours = [&](std::uint32_t v) {
+        std::vector<std::uint32_t> out;
+        for (const Face& f : faces)
+            if (std::find(f.begin(), f.end(), v) != f.end())
+                for (std::uint32_t w : f)
+                    if (w != v && std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
+        return out;
+    };
+    struct Collapse {
+        double cost;
+        std::uint32_t keep, gone;
+        Vector3 at;
+    };
+    while (faces.size() > target) {
+        std::vector<Collapse> candidates;
+        for (const Face& f : faces)
+            for (int e = 0; e < 3; ++e) {
+                const std::uint32_t a = std::min(f[e], f[(e + 1) % 3]), c = std::max(f[e], f[(e + 1) % 3]);
+                const glm::dmat4 q = quadric[a] + quadric[c];
+                Collapse best{std::numeric_limits<double>::max(), a, c, points[a]};
+                for (const Vector3& at : {points[a], points[c], (points[a] + points[c]) * 0.5f})
+                    if (const double cost = error(q, at); cost < best.cost) best = {cost, a, c, at};
+                candidates.push_back(best);
+            }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const Collapse& x, const Collapse& y) { return x.cost < y.cost; });
+        const auto allowed = [&](const Collapse& c) {
+            std::vector<std::uint32_t> around = neighbours(c.keep), other = neighbours(c.gone);
+            const auto shared = std::count_if(around.begin(), around.end(), [&](std::uint32_t w) {
+                return std::find(other.begin(), other.end(), w) != other.end();
+            });
+            if (shared != 2) return false;
+            for (const Face& f : faces) {
+                const bool hasKeep = std::find(f.begin(), f.end(), c.keep) != f.end();
+                const bool hasGone = std::find(f.begin(), f.end(), c.gone) != f.end();
+                if (hasKeep == hasGone) continue;  // untouched, or one of the two that go
+                const Vector3 before = normal(f);
+                std::vector<Vector3> corners;
+                for (std::uint32_t v : f) corners.push_back(v == c.keep || v == c.gone ? c.at : points[v]);
+                const Vector3 after = glm::cross(corners[1] - corners[0], corners[2] - corners[0]);
+                if (glm::dot(before, after) <= 0.2f * glm::length(before) * glm::length(after)) return false;
+            }
+            return true;
+        };
+        const auto chosen = std::find_if(candidates.begin(), candidates.end(), allowed);
+        if (chosen == candidates.end()) return;
+        const Collapse c = *chosen;
+        points[c.keep] = c.at;
+        quadric[c.keep] += quadric[c.gone];
+        std::erase_if(faces, [&](const Face& f) {
+            return std::find(f.begin(), f.end(), c.keep) != f.end() &&
+                   std::find(f.begin(), f.end(), c.gone) != f.end();
+        });
+        for (Face& f : faces)
+            for (std::uint32_t& v : f)
+                if (v == c.gone) v = c.keep;
+    }
+}
+
+}  // namespace
+
 // A lumpy flat-shaded ball: an icosphere of `radii` pushed in and out by noise. `reshape` may move each
 // displaced vertex (offsets from the centre) once more, `choose` picks a facet's sub-mesh.
 void blob(Builder& b, const Vector3& centre, const Vector3& radii, int subdivisions, float roughness,
           int seed, const FacetColour& colour, const std::function<Vector3(Vector3)>& reshape,
-          const std::function<int(const Vector3& normal)>& choose) {
+          const std::function<int(const Vector3& normal)>& choose, float keep) {
     const Icosphere& sphere = icosphere(subdivisions);
     const Vector3 offset(static_cast<float>(seed % 97) * 1.37f, static_cast<float>(seed % 89) * 0.71f, 3.3f);
     std::vector<Vector3> points;
@@ -106,7 +190,11 @@ void blob(Builder& b, const Vector3& centre, const Vector3& radii, int subdivisi
         if (reshape) p = reshape(p);
         points.push_back(p);
     }
-    for (const auto& [i, j, k] : sphere.faces) {
+    std::vector<Face> faces = sphere.faces;
+    if (keep < 1.0f)
+        simplify(points, faces,
+                 static_cast<std::size_t>(std::max(4.0f, keep * static_cast<float>(faces.size()))));
+    for (const auto& [i, j, k] : faces) {
         const Vector3 a = points[i], c = points[j], d = points[k];
         const Vector3 middle = (a + c + d) / 3.0f;
         Vector3 n = glm::cross(c - a, d - a);

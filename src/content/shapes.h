@@ -21,7 +21,7 @@ void tube(Builder& b, const std::vector<Vector3>& path, const std::vector<float>
           const TubeColour& colour, const TubeShape& shape = {}, bool closeEnd = true);
 // A tube through a few points, its radius running linearly from `from` to `to`.
 void limb(Builder& b, const std::vector<Vector3>& path, float from, float to, int segments,
-          const TubeColour& colour);
+          const TubeColour& colour, bool closeEnd = true);
 
 struct Icosphere {
     std::vector<Vector3> vertices;
@@ -33,10 +33,12 @@ const Icosphere& icosphere(int subdivisions);
 using FacetColour = std::function<Color(const Vector3& normal, const Vector3& offset)>;
 
 // A lumpy flat-shaded ball: an icosphere of `radii` pushed in and out by noise. `reshape` may move each
-// displaced vertex (offsets from the centre) once more, `choose` picks a facet's sub-mesh.
+// displaced vertex (offsets from the centre) once more, `choose` picks a facet's sub-mesh. Below 1, `keep`
+// is the share of the facets kept, the ball simplified to that many where it loses the least of its shape
+// (for a coarser level of detail of the same ball).
 void blob(Builder& b, const Vector3& centre, const Vector3& radii, int subdivisions, float roughness,
           int seed, const FacetColour& colour, const std::function<Vector3(Vector3)>& reshape = {},
-          const std::function<int(const Vector3& normal)>& choose = {});
+          const std::function<int(const Vector3& normal)>& choose = {}, float keep = 1.0f);
 
 // An axis-aligned box around `centre` (in the builder's frame) with a colour per face.
 void box(Builder& b, const Vector3& centre, const Vector3& half,

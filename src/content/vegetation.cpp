@@ -35,20 +35,39 @@ FacetColour foliageColour(Rng& rng, float dark = 0.45f) {
     };
 }
 
-// A jagged skirt of needles: a cone whose rim droops in points, closed underneath.
+// Trees come in three levels of detail (Builder::level): the full tree, one with fewer sides and points for
+// the middle distance, and a far one whose skirts of needles are open underneath (seen from far off, their
+// undersides are edge-on) and whose crowns are coarser balls. Every level draws the same random numbers, so
+// each is the same tree.
+constexpr float kTreeLevels[] = {24.0f, 6.0f};
+
+// A jagged skirt of needles: a cone whose rim droops in points, closed underneath. Coarser levels keep fewer
+// of the points, spread over the same rim.
 void needleCone(Builder& b, const Vector3& base, float radius, float height, int tips, Rng& rng,
                 float light) {
     const Vector3 apex =
         base + Vector3(rng.range(-0.05f, 0.05f) * radius, height, rng.range(-0.05f, 0.05f) * radius);
     const Vector3 under = base + Vector3(0.0f, height * 0.12f, 0.0f);
     const float phase = rng.range(0.0f, kTau);
-    std::vector<Vector3> rim;
+    struct Tip {
+        float angle, reach, droop;
+    };
+    std::vector<Tip> all;
     for (int k = 0; k < tips; ++k) {
         const float a =
             phase + kTau * static_cast<float>(k) / static_cast<float>(tips) + rng.range(-0.12f, 0.12f);
         const float r = radius * rng.range(0.85f, 1.1f);
-        rim.push_back(base + Vector3(std::cos(a) * r, -radius * rng.range(0.12f, 0.26f), std::sin(a) * r));
-        const float v = a + kPi / static_cast<float>(tips);
+        all.push_back({a, r, radius * rng.range(0.12f, 0.26f)});
+    }
+    const int kept = b.level() == 0   ? tips
+                     : b.level() == 1 ? std::max(5, (tips * 2 + 2) / 3)
+                                      : std::max(4, tips / 2);
+    std::vector<Vector3> rim;
+    for (int k = 0; k < kept; ++k) {
+        const Tip& tip = all[static_cast<std::size_t>(k * tips / kept)];
+        rim.push_back(base +
+                      Vector3(std::cos(tip.angle) * tip.reach, -tip.droop, std::sin(tip.angle) * tip.reach));
+        const float v = tip.angle + kPi / static_cast<float>(kept);
         rim.push_back(base +
                       Vector3(std::cos(v) * radius * 0.62f, height * 0.06f, std::sin(v) * radius * 0.62f));
     }
@@ -58,8 +77,14 @@ void needleCone(Builder& b, const Vector3& base, float radius, float height, int
         const Vector3 outward = (a + c) * 0.5f - base + Vector3(0.0f, radius * 0.6f, 0.0f);
         const bool tip = k % 2 == 0;
         b.facet(apex, a, c, shade(tint, light * (tip ? 1.0f : 0.86f)), outward);
-        b.facet(under, a, c, shade(tint, light * 0.42f), Vector3(0.0f, -1.0f, 0.0f));
+        if (b.level() < 2) b.facet(under, a, c, shade(tint, light * 0.42f), Vector3(0.0f, -1.0f, 0.0f));
     }
+}
+
+// A trunk's or a limb's sides at each level, and whether its end is closed: coarser ones end hidden in
+// foliage.
+int sidesAt(const Builder& b, int full) {
+    return b.level() == 0 ? full : std::max(3, full * (b.level() == 1 ? 2 : 1) / 3 + 1);
 }
 
 void addPine(Builder& b, int seed, float height) {
@@ -68,13 +93,14 @@ void addPine(Builder& b, int seed, float height) {
     const Vector3 lean(rng.range(-0.03f, 0.03f) * h, 0.0f, rng.range(-0.03f, 0.03f) * h);
     std::vector<Vector3> path;
     std::vector<float> radii;
-    for (int k = 0; k <= 4; ++k) {
-        const float t = static_cast<float>(k) / 4.0f;
+    const int sections = b.level() == 0 ? 4 : b.level() == 1 ? 2 : 1;
+    for (int k = 0; k <= sections; ++k) {
+        const float t = static_cast<float>(k) / static_cast<float>(sections);
         path.push_back(lean * t * t + Vector3(0.0f, -0.2f + t * (h * 0.9f + 0.2f), 0.0f));
         radii.push_back((0.025f * h + 0.08f) * (1.0f - 0.85f * t) + 0.02f);
     }
     b.use(kBark);
-    tube(b, path, radii, 7, barkColour(rng));
+    tube(b, path, radii, sidesAt(b, 7), barkColour(rng), {}, b.level() == 0);
     b.use(kFoliage);
     const int layers = 5 + rng.below(3);
     const float first = h * rng.range(0.16f, 0.24f);
@@ -91,13 +117,18 @@ void addPine(Builder& b, int seed, float height) {
 
 void addOak(Builder& b, int seed, float height, int leavesSubMesh = kFoliage) {
     Rng rng(seed);
+    const bool full = b.level() == 0, far = b.level() == 2;
     const float h = height * rng.range(0.85f, 1.15f);
     const Vector3 bend(rng.range(-0.08f, 0.08f) * h, 0.0f, rng.range(-0.08f, 0.08f) * h);
     b.use(kBark);
     const TubeColour bark = barkColour(rng);
     const Vector3 top = bend + Vector3(0.0f, 0.52f * h, 0.0f);
-    tube(b, {{0.0f, -0.2f, 0.0f}, bend * 0.3f + Vector3(0.0f, 0.25f * h, 0.0f), top},
-         {0.075f * h, 0.055f * h, 0.04f * h}, 9, bark);
+    const Vector3 foot(0.0f, -0.2f, 0.0f);
+    if (far)
+        tube(b, {foot, top}, {0.075f * h, 0.04f * h}, sidesAt(b, 9), bark, {}, false);
+    else
+        tube(b, {foot, bend * 0.3f + Vector3(0.0f, 0.25f * h, 0.0f), top},
+             {0.075f * h, 0.055f * h, 0.04f * h}, sidesAt(b, 9), bark, {}, full);
     std::vector<Vector3> tips;
     const int branches = 3 + rng.below(2);
     const float phase = rng.range(0.0f, kTau);
@@ -109,16 +140,21 @@ void addOak(Builder& b, int seed, float height, int leavesSubMesh = kFoliage) {
         const Vector3 out(std::cos(a), 0.0f, std::sin(a));
         const Vector3 middle = start + out * length * 0.5f + Vector3(0.0f, length * 0.45f, 0.0f);
         const Vector3 end = start + out * length + Vector3(0.0f, length * 0.75f, 0.0f);
-        limb(b, {start, middle, end}, 0.03f * h, 0.012f * h, 6, bark);
+        if (far)
+            limb(b, {start, end}, 0.03f * h, 0.012f * h, sidesAt(b, 6), bark, false);
+        else
+            limb(b, {start, middle, end}, 0.03f * h, 0.012f * h, sidesAt(b, 6), bark, full);
         tips.push_back(end);
     }
     b.use(leavesSubMesh);
     const FacetColour leaves = foliageColour(rng);
+    const float keep = full ? 1.0f : far ? 0.25f : 0.5f;
     blob(b, top + Vector3(0.0f, 0.2f * h, 0.0f), Vector3(0.3f * h, 0.24f * h, 0.3f * h), 1, 0.28f,
-         static_cast<int>(rng.next() & 0xFFFF), leaves);
+         static_cast<int>(rng.next() & 0xFFFF), leaves, {}, {}, keep);
     for (const Vector3& tip : tips) {
         const float r = rng.range(0.19f, 0.26f) * h;
-        blob(b, tip, Vector3(r, r * 0.8f, r), 1, 0.3f, static_cast<int>(rng.next() & 0xFFFF), leaves);
+        blob(b, tip, Vector3(r, r * 0.8f, r), 1, 0.3f, static_cast<int>(rng.next() & 0xFFFF), leaves, {}, {},
+             keep);
     }
 }
 
@@ -438,11 +474,13 @@ std::vector<MeshKind> vegetationKinds() {
         {"Pine",
          2,
          {{"seed", 1}, {"height", 7}},
-         [](Builder& b, const Params& p) { addPine(b, p.seed(), p["height"]); }},
+         [](Builder& b, const Params& p) { addPine(b, p.seed(), p["height"]); },
+         {std::begin(kTreeLevels), std::end(kTreeLevels)}},
         {"Oak",
          2,
          {{"seed", 1}, {"height", 6}},
-         [](Builder& b, const Params& p) { addOak(b, p.seed(), p["height"]); }},
+         [](Builder& b, const Params& p) { addOak(b, p.seed(), p["height"]); },
+         {std::begin(kTreeLevels), std::end(kTreeLevels)}},
         {"DeadTree",
          1,
          {{"seed", 1}, {"height", 5}},
@@ -451,7 +489,8 @@ std::vector<MeshKind> vegetationKinds() {
         {"Forest",
          3,
          {{"seed", 1}, {"w", 40}, {"d", 10}, {"count", 20}},
-         [](Builder& b, const Params& p) { addForest(b, p.seed(), p["w"], p["d"], p.count("count")); }},
+         [](Builder& b, const Params& p) { addForest(b, p.seed(), p["w"], p["d"], p.count("count")); },
+         {std::begin(kTreeLevels), std::end(kTreeLevels)}},
         {"Bush", 1, {{"seed", 1}}, [](Builder& b, const Params& p) { addBush(b, p.seed()); }},
         {"GrassPatch",
          1,

@@ -32,45 +32,53 @@ struct Kind {
 
 class EveryKind : public ::testing::TestWithParam<Kind> {};
 
-TEST_P(EveryKind, IsWellFormedAndFacesOut) {
-    const Kind kind = GetParam();
-    const auto mesh = generate(kind.name);
-    ASSERT_NE(mesh, nullptr) << kind.name;
-    ASSERT_EQ(mesh->subMeshCount(), kind.subMeshes) << kind.name;
-    const auto& p = mesh->vertices();
-    const auto& n = mesh->normals();
+void expectWellFormedAndFacingOut(const Kind& kind, const Mesh& mesh) {
+    const std::string name = mesh.name();
+    ASSERT_EQ(mesh.subMeshCount(), kind.subMeshes) << name;
+    const auto& p = mesh.vertices();
+    const auto& n = mesh.normals();
     ASSERT_FALSE(p.empty());
     for (std::size_t i = 0; i < p.size(); ++i) {
-        ASSERT_TRUE(std::isfinite(p[i].x) && std::isfinite(p[i].y) && std::isfinite(p[i].z)) << kind.name;
-        ASSERT_NEAR(glm::length(n[i]), 1.0f, 1e-3f) << kind.name << " vertex " << i;
+        ASSERT_TRUE(std::isfinite(p[i].x) && std::isfinite(p[i].y) && std::isfinite(p[i].z)) << name;
+        ASSERT_NEAR(glm::length(n[i]), 1.0f, 1e-3f) << name << " vertex " << i;
     }
-    for (int s = 0; s < mesh->subMeshCount(); ++s) {
-        const auto& tris = mesh->triangles(s);
-        EXPECT_FALSE(tris.empty()) << kind.name << " sub-mesh " << s;
+    for (int s = 0; s < mesh.subMeshCount(); ++s) {
+        const auto& tris = mesh.triangles(s);
+        EXPECT_FALSE(tris.empty()) << name << " sub-mesh " << s;
         ASSERT_EQ(tris.size() % 3, 0u);
         int inward = 0;
         for (std::size_t t = 0; t < tris.size(); t += 3) {
-            ASSERT_LT(std::max({tris[t], tris[t + 1], tris[t + 2]}), p.size()) << kind.name;
+            ASSERT_LT(std::max({tris[t], tris[t + 1], tris[t + 2]}), p.size()) << name;
             const Vector3 a = p[tris[t]], b = p[tris[t + 1]], c = p[tris[t + 2]];
             const Vector3 face = glm::cross(b - a, c - a);
             const Vector3 shading = n[tris[t]] + n[tris[t + 1]] + n[tris[t + 2]];
             if (glm::dot(face, shading) < 0.0f) ++inward;
         }
         if (!kind.twoSided) {
-            EXPECT_EQ(inward, 0) << kind.name << " sub-mesh " << s << " has faces wound inward";
+            EXPECT_EQ(inward, 0) << name << " sub-mesh " << s << " has faces wound inward";
         }
     }
     if (kind.closed) {
         double volume = 0.0;
-        for (int s = 0; s < mesh->subMeshCount(); ++s) {
-            const auto& tris = mesh->triangles(s);
+        for (int s = 0; s < mesh.subMeshCount(); ++s) {
+            const auto& tris = mesh.triangles(s);
             for (std::size_t t = 0; t < tris.size(); t += 3)
                 volume += glm::dot(p[tris[t]], glm::cross(p[tris[t + 1]], p[tris[t + 2]])) / 6.0;
         }
-        EXPECT_GT(volume, 0.0) << kind.name << " is wound inside out";
+        EXPECT_GT(volume, 0.0) << name << " is wound inside out";
     }
-    const engine::Bounds& bounds = mesh->bounds();
-    EXPECT_GT(bounds.extents.x + bounds.extents.y + bounds.extents.z, 0.0f) << kind.name;
+    const engine::Bounds& bounds = mesh.bounds();
+    EXPECT_GT(bounds.extents.x + bounds.extents.y + bounds.extents.z, 0.0f) << name;
+}
+
+// Every level of detail a kind has, as well as the full mesh.
+TEST_P(EveryKind, IsWellFormedAndFacesOut) {
+    const Kind kind = GetParam();
+    const auto mesh = generate(kind.name);
+    ASSERT_NE(mesh, nullptr) << kind.name;
+    expectWellFormedAndFacingOut(kind, *mesh);
+    for (const engine::LevelOfDetail& level : mesh->levelsOfDetail())
+        expectWellFormedAndFacingOut(kind, *level.mesh);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,6 +152,43 @@ TEST(GeneratedMeshes, ForestsAndValleysComeInSmallClusters) {
             const Vector3 piece = cluster.bounds.size();
             EXPECT_LT(piece.x * piece.z, whole.x * whole.z / 4.0f) << name;
             EXPECT_GT(piece.x * piece.z, 0.0f) << name;
+        }
+    }
+}
+
+int triangleCount(const Mesh& mesh) {
+    int count = 0;
+    for (int s = 0; s < mesh.subMeshCount(); ++s) count += mesh.subMeshIndexCount(s) / 3;
+    return count;
+}
+
+// Trees far off are drawn coarser: each level has fewer triangles than the one before, stands in for the
+// same clusters (the same few trees of a forest) and is the same tree, within the full tree's bounds and
+// filling most of them.
+TEST(GeneratedMeshes, TreesHaveCoarserLevelsOfTheSameTrees) {
+    for (const char* name :
+         {"Pine:seed=402,height=10", "Oak:seed=401,height=7.5", "Forest:seed=479,w=40,d=30,count=45"}) {
+        const auto mesh = generate(name);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->levelsOfDetail().size(), 2u) << name;
+        const Mesh* finer = mesh.get();
+        for (const engine::LevelOfDetail& level : mesh->levelsOfDetail()) {
+            const Mesh& coarser = *level.mesh;
+            EXPECT_LT(triangleCount(coarser), triangleCount(*finer) * 3 / 4) << coarser.name();
+            ASSERT_EQ(coarser.clusters().size(), mesh->clusters().size()) << coarser.name();
+            const auto within = [&](const engine::Bounds& piece, const engine::Bounds& whole) {
+                const Vector3 slack = whole.extents * 0.02f + Vector3(0.01f);
+                EXPECT_TRUE(glm::all(glm::greaterThanEqual(piece.min(), whole.min() - slack)) &&
+                            glm::all(glm::lessThanEqual(piece.max(), whole.max() + slack)))
+                    << coarser.name();
+                EXPECT_GT(piece.size().x * piece.size().y * piece.size().z,
+                          0.6f * whole.size().x * whole.size().y * whole.size().z)
+                    << coarser.name();
+            };
+            within(coarser.bounds(), mesh->bounds());
+            for (std::size_t c = 0; c < mesh->clusters().size(); ++c)
+                within(coarser.clusters()[c].bounds, mesh->clusters()[c].bounds);
+            finer = &coarser;
         }
     }
 }

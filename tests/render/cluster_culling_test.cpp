@@ -1,6 +1,9 @@
 // A mesh in clusters is culled cluster by cluster: what is out of the camera's view is not drawn, what is
-// in it is, and neighbouring clusters in view share a draw. Rendered on llvmpipe.
+// in it is, and neighbouring clusters in view share a draw; far off, a forest is drawn with its coarser
+// levels of detail. Rendered on llvmpipe.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/render/material.h"
 #include "engine/render/mesh_generators.h"
@@ -105,12 +108,28 @@ TEST_F(ClusterCulling, NeighbouringClustersInViewShareOneDraw) {
     EXPECT_EQ(render::stats().triangles, 6);
 }
 
-// A forest seen from inside: what is behind the camera is not drawn, what is in front is.
+// The same triangles in the same clusters, without the coarser levels: setting triangles drops both.
+std::unique_ptr<Mesh> withoutLevels(const Mesh& mesh) {
+    std::unique_ptr<Mesh> plain = mesh.clone();
+    std::vector<std::vector<int>> ends;
+    for (const MeshCluster& cluster : mesh.clusters()) ends.push_back(cluster.indexEnd);
+    for (int s = 0; s < plain->subMeshCount(); ++s) {
+        const std::vector<std::uint32_t> tris = plain->triangles(s);
+        plain->setTriangles(tris, s);
+    }
+    plain->setClusters(ends);
+    return plain;
+}
+
+// A forest seen from inside: what is behind the camera is not drawn, what is in front is (all of it at full
+// detail, which this small image would not draw it with).
 TEST_F(RenderTest, AForestSeenFromInsideDrawsTheTreesInFront) {
     std::string error;
-    std::unique_ptr<Mesh> forest = MeshGenerators::generate("Forest:seed=7,w=60,d=60,count=60", error);
-    ASSERT_TRUE(forest) << error;
+    std::unique_ptr<Mesh> generated = MeshGenerators::generate("Forest:seed=7,w=60,d=60,count=60", error);
+    ASSERT_TRUE(generated) << error;
+    const std::unique_ptr<Mesh> forest = withoutLevels(*generated);
     ASSERT_GT(forest->clusters().size(), 4u);
+    ASSERT_TRUE(forest->levelsOfDetail().empty());
     long total = 0;
     for (int s = 0; s < forest->subMeshCount(); ++s) total += forest->subMeshIndexCount(s) / 3;
     Material bark(Shader::find("Standard"));
@@ -132,6 +151,68 @@ TEST_F(RenderTest, AForestSeenFromInsideDrawsTheTreesInFront) {
         drawn += render::stats().triangles;
     }
     EXPECT_GE(drawn, total);
+}
+
+// A small forest of a few clusters seen whole from the middle distance and from far off, in a 1280 x 720
+// image through 60 degrees (623.5 pixels a metre 1 m away): its nearest trees 54 m away span 11.5 pixels a
+// metre, so every cluster is drawn with the middle level; 200 m away, 3.1, with the far level. Close up it
+// is drawn as it is, to the pixel.
+class ForestLevels : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        if (IsSkipped()) return;
+        renderer().setSize(1280, 720);
+        std::string error;
+        m_forest = MeshGenerators::generate("Forest:seed=7,w=12,d=12,count=8", error);
+        ASSERT_TRUE(m_forest) << error;
+        ASSERT_GT(m_forest->clusters().size(), 1u);
+        ASSERT_EQ(m_forest->levelsOfDetail().size(), 2u);
+        m_material = std::make_unique<Material>(Shader::find("Standard"));
+        m_material->setColor("_EmissionColor", Color(0.5f, 0.5f, 0.5f, 1));
+        m_object = &scene().createObject("Forest");
+        m_object->addComponent<MeshFilter>().setSharedMesh(m_forest.get());
+        m_object->addComponent<MeshRenderer>().setSharedMaterial(m_material.get());
+        m_camera = &addCamera({0, 3, -10});
+        m_camera->farClipPlane = 1000.0f;
+    }
+    // Triangles drawn with the camera `distance` in front of the forest's middle, 3 m up.
+    long trianglesFrom(float distance) {
+        m_camera->transform().setPosition({0, 3, -distance});
+        render::stats() = {};
+        renderer().renderFrame();
+        return render::stats().triangles;
+    }
+    static long triangles(const Mesh& mesh) {
+        long total = 0;
+        for (int s = 0; s < mesh.subMeshCount(); ++s) total += mesh.subMeshIndexCount(s) / 3;
+        return total;
+    }
+
+    std::unique_ptr<Mesh> m_forest;
+    std::unique_ptr<Material> m_material;
+    GameObject* m_object = nullptr;
+    Camera* m_camera = nullptr;
+};
+
+TEST_F(ForestLevels, AFarForestDrawsFewerTrianglesThanANearOne) {
+    const long middle = trianglesFrom(60.0f), far = trianglesFrom(200.0f);
+    EXPECT_EQ(middle, triangles(*m_forest->levelsOfDetail()[0].mesh));
+    EXPECT_EQ(far, triangles(*m_forest->levelsOfDetail()[1].mesh));
+    EXPECT_LT(middle, triangles(*m_forest) * 3 / 4);
+    EXPECT_LT(far, middle / 2);
+}
+
+TEST_F(ForestLevels, CloseUpThePictureIsTheFullMesh) {
+    renderer().renderFrame();
+    const std::vector<std::uint8_t> withLevels = renderer().readFrame();
+
+    const std::unique_ptr<Mesh> plain = withoutLevels(*m_forest);
+    m_object->getComponent<MeshFilter>()->setSharedMesh(plain.get());
+    renderer().renderFrame();
+    const std::vector<std::uint8_t> without = renderer().readFrame();
+    EXPECT_GT(std::count_if(without.begin(), without.end(), [](std::uint8_t v) { return v > 0; }), 10000);
+    EXPECT_TRUE(withLevels == without) << "the forest close up no longer looks as its full mesh";
 }
 
 }  // namespace

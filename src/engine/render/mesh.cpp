@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "engine/core/log.h"
@@ -41,6 +42,8 @@ std::unique_ptr<Mesh> Mesh::clone() const {
     copy->m_subMeshes = m_subMeshes;
     copy->m_bounds = m_bounds;
     copy->m_clusters = m_clusters;
+    for (const LevelOfDetail& level : m_levels)
+        copy->m_levels.push_back({level.mesh->clone(), level.belowPixelsPerMetre});
     return copy;
 }
 
@@ -87,6 +90,7 @@ void Mesh::setColors(std::span<const Color> colors) {
 void Mesh::setSubMeshCount(int count) {
     m_subMeshes.resize(static_cast<std::size_t>(std::max(1, count)));
     m_clusters.clear();
+    m_levels.clear();
     changed();
 }
 
@@ -114,6 +118,7 @@ void Mesh::setTriangles(std::span<const std::uint32_t> indices, int subMesh) {
         }
     m_subMeshes[static_cast<std::size_t>(subMesh)].assign(indices.begin(), indices.end());
     m_clusters.clear();
+    m_levels.clear();
     changed();
 }
 
@@ -178,6 +183,33 @@ IndexRange Mesh::indexRange(int subMesh, int firstCluster, int clusterCount) con
         firstCluster > 0 ? m_clusters[static_cast<std::size_t>(firstCluster - 1)].indexEnd[s] : 0;
     const int end = m_clusters[static_cast<std::size_t>(last)].indexEnd[s];
     return {base + begin, end - begin};
+}
+
+void Mesh::addLevelOfDetail(std::unique_ptr<Mesh> coarser, float belowPixelsPerMetre) {
+    const auto refuse = [&](const std::string& why) {
+        Log::error("Mesh '" + name() + "': level of detail " + std::to_string(m_levels.size() + 1) +
+                   " refused, " + why);
+    };
+    if (!coarser) return refuse("it is empty");
+    if (coarser->subMeshCount() != subMeshCount())
+        return refuse("it has " + std::to_string(coarser->subMeshCount()) + " sub-meshes for " +
+                      std::to_string(subMeshCount()));
+    if (coarser->clusters().size() != m_clusters.size())
+        return refuse("it has " + std::to_string(coarser->clusters().size()) + " clusters for " +
+                      std::to_string(m_clusters.size()));
+    const float previous =
+        m_levels.empty() ? std::numeric_limits<float>::infinity() : m_levels.back().belowPixelsPerMetre;
+    if (!(belowPixelsPerMetre > 0.0f && belowPixelsPerMetre < previous))
+        return refuse("its threshold of " + std::to_string(belowPixelsPerMetre) +
+                      " pixels a metre is not below the previous level's");
+    m_levels.push_back({std::move(coarser), belowPixelsPerMetre});
+}
+
+Mesh& Mesh::levelOfDetail(float pixelsPerMetre) {
+    Mesh* chosen = this;
+    for (const LevelOfDetail& level : m_levels)
+        if (pixelsPerMetre < level.belowPixelsPerMetre) chosen = level.mesh.get();
+    return *chosen;
 }
 
 void Mesh::recalculateNormals() {

@@ -40,6 +40,17 @@ struct MeshCluster {
     std::vector<int> indexEnd;  // per sub-mesh: where the cluster's run ends in triangles(subMesh)
 };
 
+class Mesh;
+
+// A coarser stand-in for a mesh where the mesh is small on screen. It has the mesh's sub-meshes and as many
+// clusters, its cluster c standing in for the mesh's cluster c (or for the whole mesh, without clusters),
+// and is drawn for a piece whose nearest point lies so far away that a metre there spans fewer than
+// `belowPixelsPerMetre` pixels of the image.
+struct LevelOfDetail {
+    std::unique_ptr<Mesh> mesh;
+    float belowPixelsPerMetre = 0.0f;
+};
+
 // Where a draw's indices lie in the mesh's shared index buffer.
 struct IndexRange {
     int first = 0;
@@ -87,6 +98,15 @@ public:
     IndexRange indexRange(int subMesh, int firstCluster = 0, int clusterCount = 0) const;
     void recalculateNormals();
 
+    // Coarser levels, each drawn farther away than the one before: a level is refused with a logged line
+    // unless it fits (LevelOfDetail) and its threshold lies below the previous level's. Setting triangles
+    // or the sub-mesh count drops them, as it drops the clusters.
+    void addLevelOfDetail(std::unique_ptr<Mesh> coarser, float belowPixelsPerMetre);
+    const std::vector<LevelOfDetail>& levelsOfDetail() const { return m_levels; }
+    // What to draw of a piece of this mesh where a metre spans `pixelsPerMetre` pixels: this mesh or the
+    // coarsest level whose threshold lies above that.
+    Mesh& levelOfDetail(float pixelsPerMetre);
+
     static Mesh* primitive(PrimitiveType type);
     static std::unique_ptr<Mesh> createPrimitive(PrimitiveType type);
 
@@ -111,6 +131,7 @@ private:
     std::vector<std::vector<std::uint32_t>> m_subMeshes{1};
     Bounds m_bounds;
     std::vector<MeshCluster> m_clusters;
+    std::vector<LevelOfDetail> m_levels;
     render::DeviceResource<render::MeshHandle> m_gpu;
     bool m_dirty = true;
     std::uint64_t m_revision = 0;

@@ -24,6 +24,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/color.h"
 #include "engine/render/command_buffer.h"
+#include "engine/render/detail_view.h"
 #include "engine/render/frame_state.h"
 #include "engine/render/frustum.h"
 #include "engine/render/light.h"
@@ -141,6 +142,15 @@ RenderTexture* temporary(int w, int h, TextureFormat format, bool srgb = false) 
     return t;
 }
 
+// What the camera draws into: its target, or the frame.
+glm::ivec2 imageSize(const Camera& camera) {
+    const RenderTexture* target = camera.targetTexture();
+    const glm::ivec2 size = target          ? glm::ivec2(target->width(), target->height())
+                            : frameTarget() ? glm::ivec2(frameTarget()->width(), frameTarget()->height())
+                                            : activeDevice().backbufferSize();
+    return glm::max(size, glm::ivec2(1));
+}
+
 // What the log says goes without a missing engine shader of a step.
 constexpr const char* kStepSkipped = "that step of the frame is skipped";
 
@@ -169,7 +179,7 @@ int passWithLightMode(const Shader& shader, const char* mode) {
 // [SECTION] Drawing renderers
 
 // What a camera draws of one renderer: its whole mesh, or of a mesh in clusters a run of neighbouring
-// clusters in view.
+// clusters in view, at the level of detail their size on screen asks for (`mesh` is that level's).
 struct Visible {
     Renderer* renderer;
     Mesh* mesh;
@@ -179,9 +189,10 @@ struct Visible {
 };
 
 // Adds what `frustum` sees of `r`: the whole mesh, or each run of consecutive clusters that meet the view
-// (a forest in view from its middle draws only the trees in front).
+// and take the same level of detail (a forest in view from its middle draws only the trees in front, and
+// its far trees coarser).
 void cullClusters(Renderer& r, Mesh& mesh, const Frustum& frustum, const Vector3& eye,
-                  std::vector<Visible>& out) {
+                  const DetailView& detail, std::vector<Visible>& out) {
     const Matrix4x4 model = r.transform().localToWorldMatrix();
     const std::vector<MeshCluster>& clusters = mesh.clusters();
     const int count = static_cast<int>(clusters.size());
@@ -193,18 +204,20 @@ void cullClusters(Renderer& r, Mesh& mesh, const Frustum& frustum, const Vector3
             continue;
         }
         const float distance = glm::length(b.center - eye);
-        if (run) {
+        Mesh* level = &mesh.levelOfDetail(detail.pixelsPerMetreAt(b));
+        if (run && run->mesh == level) {
             ++run->clusterCount;
             run->distance = std::min(run->distance, distance);
         } else {
-            run = &out.emplace_back(Visible{&r, &mesh, distance, c, 1});
+            run = &out.emplace_back(Visible{&r, level, distance, c, 1});
         }
     }
 }
 
 // What `frustum` sees of the renderers with something to draw whose layer is in `mask`, a renderer's
-// pieces one after another.
-std::vector<Visible> cull(const Frustum& frustum, std::uint32_t mask, const Vector3& eye) {
+// pieces one after another; `detail` judges how large they look.
+std::vector<Visible> cull(const Frustum& frustum, std::uint32_t mask, const Vector3& eye,
+                          const DetailView& detail) {
     std::vector<Visible> out;
     Scene* scene = sceneInView();
     if (!scene) return out;
@@ -215,9 +228,9 @@ std::vector<Visible> cull(const Frustum& frustum, std::uint32_t mask, const Vect
         const Bounds b = r->bounds();
         if (!frustum.sees(b)) continue;
         if (mesh->clusters().empty())
-            out.push_back({r, mesh, glm::length(b.center - eye)});
+            out.push_back({r, &mesh->levelOfDetail(detail.pixelsPerMetreAt(b)), glm::length(b.center - eye)});
         else
-            cullClusters(*r, *mesh, frustum, eye, out);
+            cullClusters(*r, *mesh, frustum, eye, detail, out);
     }
     return out;
 }
@@ -276,6 +289,7 @@ struct ShadowFit {
     Matrix4x4 view{1.0f};
     Matrix4x4 projection{1.0f};
     Vector3 eye{0.0f};
+    Vector3 centre{0.0f};  // of the camera's cell
     float depthRange = 0.0f;
     float texel = 0.0f;
 };
@@ -294,6 +308,7 @@ ShadowFit fitShadowMap(const Camera& camera, const Vector3& dir, float distance,
     const Vector3 up = std::abs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
     const float behind = radius + 100.0f;  // casters between the sun and the view
     ShadowFit fit;
+    fit.centre = centre;
     fit.eye = centre - dir * behind;
     fit.view = glm::lookAt(fit.eye, centre, up);
     // Whole texels only, so edges do not crawl when the map moves.
@@ -429,8 +444,10 @@ bool renderDirectionalShadows(CameraFrame& frame, Light& light, float nearClip, 
     map->setShadowSamplingMode(ShadowSamplingMode::CompareDepths);
     ++s_stats.shadowMaps;
 
-    // Casters out of the camera's view still throw shadows into it.
-    std::vector<Visible> casters = cull(Frustum(fit.projection * fit.view), 0xFFFFFFFFu, fit.eye);
+    // Casters out of the camera's view still throw shadows into it. Their detail is what the camera would
+    // draw them with from the middle of its cell, so that it changes only where the map moves anyway.
+    std::vector<Visible> casters = cull(Frustum(fit.projection * fit.view), 0xFFFFFFFFu, fit.eye,
+                                        DetailView::of(camera, fit.centre, imageSize(camera).y));
     std::erase_if(casters, [](const Visible& v) { return !v.renderer->castShadows; });
     const std::uint64_t contents = contentsOf(fit.view, fit.projection, size, casters);
     const bool redraw = kept.drawing == 0 || kept.contents != contents;
@@ -738,8 +755,9 @@ RenderStats& stats() {
 std::uint64_t cameraContents(const Camera& camera) {
     const Matrix4x4 view = camera.worldToCameraMatrix();
     const Matrix4x4 projection = camera.projectionMatrix();
-    const std::vector<Visible> visible =
-        cull(Frustum(projection * view), camera.cullingMask, camera.transform().position());
+    const Vector3 eye = camera.transform().position();
+    const std::vector<Visible> visible = cull(Frustum(projection * view), camera.cullingMask, eye,
+                                              DetailView::of(camera, eye, imageSize(camera).y));
     return contentsOf(view, projection, camera.pixelWidth() * 65536 + camera.pixelHeight(), visible);
 }
 
@@ -756,10 +774,8 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
     std::vector<RenderTexture*> release;
 
     RenderTexture* target = camera.targetTexture();
-    const glm::ivec2 size = target          ? glm::ivec2(target->width(), target->height())
-                            : frameTarget() ? glm::ivec2(frameTarget()->width(), frameTarget()->height())
-                                            : activeDevice().backbufferSize();
-    const int width = std::max(1, size.x), height = std::max(1, size.y);
+    const glm::ivec2 size = imageSize(camera);
+    const int width = size.x, height = size.y;
 
     forCallbacks(camera.gameObject(), "onPreCull", [](RenderCallbacks& c) { c.onPreCull(); });
     forCallbacks(camera.gameObject(), "onPreRender", [](RenderCallbacks& c) { c.onPreRender(); });
@@ -767,8 +783,9 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
     const float nearClip = camera.nearClipPlane, farClip = camera.farClipPlane;
     Matrix4x4 view = camera.worldToCameraMatrix();
     Matrix4x4 projection = camera.projectionMatrix();
+    const Vector3 eye = camera.transform().position();
     std::vector<Visible> visible =
-        cull(Frustum(projection * view), camera.cullingMask, camera.transform().position());
+        cull(Frustum(projection * view), camera.cullingMask, eye, DetailView::of(camera, eye, height));
     // Once for each renderer, however many pieces of it are in view (they come one after another).
     for (std::size_t i = 0; i < visible.size(); ++i)
         if (i == 0 || visible[i].renderer != visible[i - 1].renderer)
