@@ -615,7 +615,10 @@ void VolumetricFog::SetUpThreadGroupLists(int kernel) {
     const float n = std::clamp(nearClip() / farClip(), 0.0f, 0.999f);
     auto sliceDepth = [n](float w) { return n + (1.0f - n) * w * w; };
     m_GroupCorners.resize(headers / 4 * 8);
-    for (int gz = 0; gz < groups.z; ++gz)
+    for (int gz = 0; gz < groups.z; ++gz) {
+        // A still camera dispatches only its slab's groups; the others need no lists (their headers list
+        // nothing) and no corners.
+        if (m_Reuse == Reuse::InPlace && gz % kRefreshPeriod != m_RefreshSlab) continue;
         for (int gy = 0; gy < groups.y; ++gy)
             for (int gx = 0; gx < groups.x; ++gx) {
                 const std::size_t group = static_cast<std::size_t>(gz * groups.y + gy) * groups.x + gx;
@@ -640,6 +643,7 @@ void VolumetricFog::SetUpThreadGroupLists(int kernel) {
                 lists[header + 2] = listReaching(m_TubeLightParams, tubes, s, lists);
                 lists[header + 3] = listReaching(m_FogEllipsoidParams, ellipsoids, s, lists);
             }
+    }
     PlanRefresh();
 
     // The buffer only grows, so that a frame whose lists are a little longer does not make a new one.
