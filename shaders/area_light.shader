@@ -53,7 +53,7 @@ bool readSurface(out Surface s) {
     s.position = worldPositionFromDepth(uv, d);
     vec3 local = (_WorldToObject * vec4(s.position, 1.0)).xyz;
     if (any(greaterThan(abs(local), vec3(0.5)))) return false;
-    GBufferSurface g = readGBuffer();
+    GBufferSurface g = readGBuffer(uv);
     s.albedo = g.albedo;
     s.specular = g.specular;
     s.smoothness = g.smoothness;

@@ -30,7 +30,7 @@ bool readSurface(vec2 uv, out Surface s) {
     float d = texture(_CameraDepthTexture, uv).r;
     s.depth = d;
     s.position = worldPositionFromDepth(uv, d);
-    GBufferSurface g = readGBuffer();
+    GBufferSurface g = readGBuffer(uv);
     s.albedo = g.albedo;
     s.specular = g.specular;
     s.smoothness = g.smoothness;

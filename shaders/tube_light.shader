@@ -98,7 +98,7 @@ void main() {
     float window = tubeRangeWindow(beyond, min(_LightPos.w, 1e30));
     if (window <= 0.0) discard;
 
-    GBufferSurface surface = readGBuffer();
+    GBufferSurface surface = readGBuffer(uv);
     vec3 albedo = surface.albedo;
     vec3 n = surface.normal;
     vec3 v = normalize(_WorldSpaceCameraPos.xyz - position);

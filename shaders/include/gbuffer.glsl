@@ -1,7 +1,7 @@
 // The G-buffer's layout: a surface packed into one RGBA32UI texel, written by the surfaces' deferred passes
 // (surface_gbuffer.glsl) and read back by every pass that lights them. One integer target instead of three
 // colour ones: a software rasteriser converts and stores each target of every fragment separately, and each
-// reader fetches one texel instead of three.
+// reader samples one texel instead of three.
 //   x  albedo, each channel's square root in 10 bits (red lowest): finer than 8-bit sRGB at every level
 //   y  specular colour and smoothness, 8-bit unorm each (red lowest)
 //   z  world normal, octahedral, two 16-bit snorm (x lowest)
@@ -46,9 +46,8 @@ GBufferSurface decodeGBuffer(uvec4 texel) {
     return s;
 }
 
-#ifdef FRAGMENT
-// The surface under this fragment (the G-buffer has the camera's size).
-GBufferSurface readGBuffer() {
-    return decodeGBuffer(texelFetch(_CameraGBuffer, ivec2(gl_FragCoord.xy), 0));
+// The surface at screen uv (0..1), a texel centre: the G-buffer has the camera's size and is never filtered.
+// A software rasteriser samples a texture for less than it fetches a texel (it checks a fetch's bounds).
+GBufferSurface readGBuffer(vec2 uv) {
+    return decodeGBuffer(texture(_CameraGBuffer, uv));
 }
-#endif
