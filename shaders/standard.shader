@@ -15,6 +15,7 @@ endglsl
 
 pass Deferred
 tags LightMode=Deferred
+texture_keyword _MAINTEX _MainTex
 glsl
 #ifdef FRAGMENT
 #include "surface_gbuffer.glsl"
@@ -33,6 +34,7 @@ endglsl
 
 pass Forward
 tags LightMode=Forward
+texture_keyword _MAINTEX _MainTex
 glsl
 #include "lighting.glsl"
 #ifdef FRAGMENT

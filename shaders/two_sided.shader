@@ -16,6 +16,7 @@ endglsl
 
 pass Deferred
 tags LightMode=Deferred
+texture_keyword _MAINTEX _MainTex
 cull off
 glsl
 #ifdef FRAGMENT

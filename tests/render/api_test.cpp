@@ -103,6 +103,9 @@ TEST(ShaderFiles, ParseErrorsNameFileAndLine) {
           Case{"shader X\npass P\nglsl\nvoid main() {}\n", "t.shader:4: glsl block without endglsl"},
           Case{"pass P\n", "t.shader:1: no 'shader' or 'compute' name line"},
           Case{"shader X\nblend one\n", "t.shader:2: 'blend' outside a pass"},
+          Case{"shader X\ntexture_keyword _T _Tex\n", "t.shader:2: 'texture_keyword' outside a pass"},
+          Case{"shader X\npass P\ntexture_keyword _T\n",
+               "t.shader:3: 'texture_keyword' takes a keyword and a texture property"},
           Case{"compute X\nglsl\nendglsl\n", "t.shader:3: a compute file needs at least one kernel"},
           Case{"shader X\npass P\nwobble 3\n", "t.shader:3: unknown directive 'wobble'"}}) {
         std::string error;

@@ -6,6 +6,7 @@
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/texture.h"
 #include "render_fixture.h"
 
 namespace yingling_test {
@@ -211,6 +212,46 @@ TEST_F(PipelineTest, PropertyBlockOverridesTheSharedMaterialForOneRenderer) {
     EXPECT_EQ(pixel(22, 16), glm::ivec4(srgbByte(0.5f), 0, 0, 255));
     EXPECT_EQ(m_materials.front()->getColor("_EmissionColor"), Color(0.25f, 0.25f, 0.25f, 1));
 }
+
+// The surface's texture multiplies its albedo wherever the draw sets one, on the material or on the
+// renderer's block; unset, the default white leaves the albedo as it is. Lit straight from above: the
+// ground's linear value is its albedo (0.5, 0.5, 1) times the texture's (1, 0.5, 0.25).
+enum class TextureOn { Nothing, Material, Block };
+struct SurfaceTextureCase {
+    const char* name;
+    TextureOn where;
+};
+
+class SurfaceTexture : public PipelineTest, public testing::WithParamInterface<SurfaceTextureCase> {};
+
+TEST_P(SurfaceTexture, MultipliesTheAlbedoWhereTheDrawSetsIt) {
+    addTopDownCamera();
+    GameObject& ground = addSurface(PrimitiveType::Plane, {0, 0, 0}, {0.5f, 0.5f, 1, 1}, {0, 0, 0, 0});
+    addLight(LightType::Directional, {0, 3, 0}, {90, 0, 0});
+    Texture2D texture(1, 1, TextureFormat::RGBA16F, false, true);
+    const Color texel(1.0f, 0.5f, 0.25f, 1.0f);
+    texture.setPixels(std::span<const Color>(&texel, 1));
+    texture.apply();
+    MaterialPropertyBlock block;
+    if (GetParam().where == TextureOn::Material) m_materials.back()->setTexture("_MainTex", &texture);
+    if (GetParam().where == TextureOn::Block) {
+        block.setTexture("_MainTex", &texture);
+        ground.getComponent<MeshRenderer>()->setPropertyBlock(block);
+    }
+    const glm::ivec4 p = renderAndRead(16, 16);
+    const bool textured = GetParam().where != TextureOn::Nothing;
+    EXPECT_NEAR(p.r, srgbByte(0.5f), 1);
+    EXPECT_NEAR(p.g, srgbByte(textured ? 0.25f : 0.5f), 1);
+    EXPECT_NEAR(p.b, srgbByte(textured ? 0.25f : 1.0f), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Textures, SurfaceTexture,
+                         testing::Values(SurfaceTextureCase{"Unset", TextureOn::Nothing},
+                                         SurfaceTextureCase{"OnTheMaterial", TextureOn::Material},
+                                         SurfaceTextureCase{"OnTheBlock", TextureOn::Block}),
+                         [](const testing::TestParamInfo<SurfaceTextureCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(PipelineTest, CameraClearingOnlyDepthDrawsOverTheCameraBeforeIt) {
     // The first camera's red is what the second, which clears only depth, finds under its quad.

@@ -128,13 +128,33 @@ void setCameraGlobals(const Matrix4x4& view, const Matrix4x4& projection, const 
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] Draws and blits
 
+namespace {
+
+bool textureSet(int id, std::initializer_list<const PropertySheet*> sheets) {
+    for (const PropertySheet* sheet : sheets)
+        if (const PropertyValue* v = sheet ? sheet->find(id) : nullptr)
+            if (const auto* t = std::get_if<Ref<Texture>>(v); t && t->get()) return true;
+    return false;
+}
+
+}  // namespace
+
 void draw(const DrawItem& item) {
     if (!item.shader) return;
     const ShaderPassSource* pass = item.shader->pass(item.subShader, item.pass);
     if (!pass) return;
     static const KeywordSet none;
-    const ProgramHandle program =
-        item.shader->program(item.subShader, item.pass, item.keywords ? *item.keywords : none);
+    const KeywordSet* keywords = item.keywords ? item.keywords : &none;
+    // Declared textures never come from globals: what the draw itself sets decides.
+    KeywordSet withTextures;
+    if (!pass->textureKeywords.empty()) {
+        withTextures = *keywords;
+        for (const auto& [keyword, texture] : pass->textureKeywords)
+            if (textureSet(texture, {item.overrides, item.block, item.material}))
+                withTextures.insert(keyword);
+        keywords = &withTextures;
+    }
+    const ProgramHandle program = item.shader->program(item.subShader, item.pass, *keywords);
     if (!program) return;
 
     static const int kObjectToWorld = propertyId("_ObjectToWorld"),

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/io/data_root.h"
+#include "engine/render/property_id.h"
 
 namespace engine::render {
 namespace {
@@ -130,6 +131,11 @@ std::optional<ShaderFile> parseShaderFile(const std::string& path, const std::st
             if (w.size() < 2) return fail("'multi_compile' needs keywords");
             auto& sets = pass ? pass->keywordSets : file.keywordSets;
             sets.emplace_back(w.begin() + 1, w.end());
+        } else if (d == "texture_keyword") {
+            if (!pass) return fail("'texture_keyword' outside a pass");
+            if (w.size() != 3) return fail("'texture_keyword' takes a keyword and a texture property");
+            pass->keywordSets.push_back({"_", w[1]});
+            pass->textureKeywords.emplace_back(w[1], propertyId(w[2]));
         } else if (d == "cull" || d == "ztest" || d == "zwrite" || d == "blend" || d == "colormask") {
             if (!pass) return fail("'" + d + "' outside a pass");
             if (w.size() < 2) return fail("'" + d + "' needs a value");

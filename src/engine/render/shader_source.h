@@ -15,6 +15,8 @@
 //                                    oneminussrcalpha dstcolor oneminusdstcolor dstalpha oneminusdstalpha)
 //   colormask rgba|0
 //   multi_compile _ KEYWORD_A KEYWORD_B    one of these per variant; `_` is "none of them"
+//   texture_keyword KEYWORD _Texture   a variant with KEYWORD on while the draw's material, property block
+//                                    or blit sets _Texture, and one without for its default
 //   glsl ... endglsl                 compiled with VERTEX then FRAGMENT defined
 //
 //   default _Color 1 1 1 1           a property's value when the material does not set it (1 to 4 numbers,
@@ -45,6 +47,7 @@ struct ShaderPassSource {
     std::map<std::string, std::string> tags;
     RenderState state;
     std::vector<std::vector<std::string>> keywordSets;
+    std::vector<std::pair<std::string, int>> textureKeywords;  // keyword, texture property id
     GlslBlock glsl;
 };
 
