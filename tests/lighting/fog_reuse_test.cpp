@@ -80,6 +80,45 @@ TEST_F(FogReuse, AStillCameraConvergesToTheFullRefreshWithinTheRefreshPeriodAndN
     EXPECT_EQ(largestDifference(settled.inject, full.inject), 0.0f);
 }
 
+TEST_F(FogReuse, EveryFrameOfAStillCameraScattersItsOwnInjectVolume) {
+    // A still camera integrates anew only from the slab it refreshes on: each frame's scatter volume must
+    // still be the integral of that frame's inject volume along every column, front to back (a slice of
+    // optical depth a and in-scatter S lets exp(-a) through and adds S (1 - exp(-a)) times what reaches it).
+    VolumetricFog& fog = addLitFog();
+    (void)fog;
+    frame();
+    m_lamp->setPosition(m_lamp->position() + engine::Vector3(3.0f, 0.0f, 0.0f));
+    float latestStart = 0.0f;
+    for (int f = 0; f <= VolumetricFog::kRefreshPeriod; ++f) {
+        frame();
+        latestStart = std::max(latestStart, m_scatter->values().getFloat(id("_FirstSlice")).value_or(0.0f));
+        const std::vector<engine::Color> inject = injected();
+        const std::vector<engine::Color> scatter = readVolume("_VolumeScatter", *m_scatter);
+        ASSERT_EQ(inject.size(), scatter.size());
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                engine::Vector3 light(0.0f);
+                float transmittance = 1.0f;
+                for (int z = 0; z < kDepth; ++z) {
+                    const engine::Color& c = cell(inject, x, y, z);
+                    const float through = std::exp(-c.a);
+                    light += engine::Vector3(c.r, c.g, c.b) * (transmittance * (1.0f - through));
+                    transmittance *= through;
+                    const engine::Color& got = cell(scatter, x, y, z);
+                    const bool same = std::abs(got.r - light.x) <= kTolerance + 2e-3f * light.x &&
+                                      std::abs(got.a - transmittance) <= kTolerance;
+                    if (!same && ++wrong <= 3)
+                        ADD_FAILURE()
+                            << "frame " << f << " cell " << x << "," << y << "," << z << ": " << got.r << ", "
+                            << got.a << " instead of " << light.x << ", " << transmittance;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << "frame " << f;
+    }
+    EXPECT_GT(latestStart, 0.0f) << "a still frame starts the scatter past the first slice";
+}
+
 struct WalkCase {
     const char* name;
     engine::Vector3 step;  // of the camera each frame

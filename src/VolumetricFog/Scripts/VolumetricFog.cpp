@@ -165,6 +165,8 @@ void VolumetricFog::Scatter() {
     const engine::render::ProfileScope scatter(engine::render::stage::kFogScatter);
     m_Scatter->setTexture(0, "_VolumeInject", m_VolumeInject.get());
     m_Scatter->setTexture(0, "_VolumeScatter", m_VolumeScatter.get());
+    m_Scatter->setTexture(0, "_VolumeScatterBefore", m_VolumeScatter.get());
+    m_Scatter->setFloat("_FirstSlice", static_cast<float>(ScatterFirstSlice()));
     // One thread per column of cells; each walks the depth slices itself.
     m_Scatter->dispatch(0, m_VolumeResolution.x / m_ScatterNumThreads.x,
                         m_VolumeResolution.y / m_ScatterNumThreads.y, 1);
@@ -618,7 +620,7 @@ void VolumetricFog::SetUpThreadGroupLists(int kernel) {
     for (int gz = 0; gz < groups.z; ++gz) {
         // A still camera dispatches only its slab's groups; the others need no lists (their headers list
         // nothing) and no corners.
-        if (m_Reuse == Reuse::InPlace && gz % kRefreshPeriod != m_RefreshSlab) continue;
+        if (m_Reuse == Reuse::InPlace && SlabOf(gz) != m_RefreshSlab) continue;
         for (int gy = 0; gy < groups.y; ++gy)
             for (int gx = 0; gx < groups.x; ++gx) {
                 const std::size_t group = static_cast<std::size_t>(gz * groups.y + gy) * groups.x + gx;
@@ -701,6 +703,18 @@ VolumetricFog::Reuse VolumetricFog::ChooseReuse() {
     return reuse;
 }
 
+int VolumetricFog::SlabOf(int groupZ) const {
+    return groupZ * kRefreshPeriod / std::max(m_VolumeResolution.z / m_InjectNumThreads.z, 1);
+}
+
+int VolumetricFog::ScatterFirstSlice() const {
+    if (m_Reuse != Reuse::InPlace) return 0;
+    const int groupsZ = m_VolumeResolution.z / m_InjectNumThreads.z;
+    for (int gz = 0; gz < groupsZ; ++gz)
+        if (SlabOf(gz) == m_RefreshSlab) return gz * m_InjectNumThreads.z;
+    return m_VolumeResolution.z;
+}
+
 void VolumetricFog::PlanRefresh() {
     const Vector3i& res = m_VolumeResolution;
     const Vector3i groups(res.x / m_InjectNumThreads.x, res.y / m_InjectNumThreads.y,
@@ -726,9 +740,7 @@ void VolumetricFog::PlanRefresh() {
         return true;
     };
     const std::size_t layer = static_cast<std::size_t>(groups.x) * groups.y;
-    const auto inSlab = [&](std::size_t g) {
-        return static_cast<int>(g / layer) % kRefreshPeriod == m_RefreshSlab;
-    };
+    const auto inSlab = [&](std::size_t g) { return SlabOf(static_cast<int>(g / layer)) == m_RefreshSlab; };
     m_LightRefreshed.assign(count, 0);
     for (std::size_t g = 0; g < count; ++g)
         m_LightRefreshed[g] =

@@ -14,8 +14,9 @@
 // [SECTION] thread-group lists, [SECTION] reuse over frames, [SECTION] resources.
 //
 // Reuse over frames: each frame the light kernel refreshes one slab of thread groups in kRefreshPeriod
-// (every kRefreshPeriod-th row of groups along the depth, a different row each frame), and with a still
-// camera so does the inject kernel, every other cell keeping its value. When the camera moves, every cell of
+// (a kRefreshPeriod-th of the rows of groups along the depth, the slabs in turn), and with a still camera
+// so does the inject kernel, every other cell keeping its value; the scatter kernel then integrates anew
+// only from the slab on, the slices in front of it being what they were. When the camera moves, every cell of
 // the inject volume is refreshed, and the light cells not refreshed take last frame's light at their world
 // position (those that last frame's view did not hold are refreshed). So a still camera converges to the
 // fully refreshed volumes within kRefreshPeriod frames, and no cell keeps a light, a mist or a noise longer
@@ -243,7 +244,12 @@ private:
     std::vector<engine::Vector3> m_GroupCorners;  // eight per thread group, in the lists' order
     std::vector<std::uint8_t> m_LightRefreshed;   // per thread group, this frame
     Reuse m_Reuse = Reuse::Cut;
-    int m_RefreshSlab = 0;  // the row of groups along the depth refreshed this frame, modulo kRefreshPeriod
+    int m_RefreshSlab = 0;  // the slab refreshed this frame, 0 nearest
+    // The slab of the groups at depth index `groupZ`: the rows of groups along the depth in kRefreshPeriod
+    // runs, nearest first.
+    int SlabOf(int groupZ) const;
+    // Where the scatter kernel starts this frame: the slices in front of it are unchanged.
+    int ScatterFirstSlice() const;
     std::vector<TubeLightShadowPlane::Params> sppArr;
 
     engine::Ref<FogLight> m_DirectionalLight;
