@@ -97,6 +97,8 @@ private:
     void applyState(const render::RenderState& s);
     GLuint framebufferFor(const render::RenderTargetSetup& setup);
     void forgetFramebuffersUsing(std::uint32_t textureSlot);
+    // Colour attachment `index` of the bound target to `value`, as integers where it holds integers.
+    void clearAttachment(int index, const glm::vec4& value);
     void attach(GLenum framebufferTarget, GLenum point, const GlTexture& t, int mip, int layer);
     void bindDrawFramebuffer(GLuint fbo);
 

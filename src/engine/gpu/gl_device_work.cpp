@@ -108,15 +108,7 @@ void GlDevice::clear(bool color, const glm::vec4& value, bool depth, float depth
         glClearColor(value.r, value.g, value.b, value.a);
         mask |= GL_COLOR_BUFFER_BIT;
     } else if (color) {
-        // What a float clear does to an integer attachment is undefined: those get the value's integers.
-        const GLuint integers[4] = {GLuint(std::max(0.0f, value.r)), GLuint(std::max(0.0f, value.g)),
-                                    GLuint(std::max(0.0f, value.b)), GLuint(std::max(0.0f, value.a))};
-        for (int i = 0; i < m_colorCount; ++i) {
-            if (m_integerColors & (1u << i))
-                glClearBufferuiv(GL_COLOR, i, integers);
-            else
-                glClearBufferfv(GL_COLOR, i, &value.r);
-        }
+        for (int i = 0; i < m_colorCount; ++i) clearAttachment(i, value);
     }
     if (depth) {
         glDepthMask(GL_TRUE);
@@ -128,6 +120,25 @@ void GlDevice::clear(bool color, const glm::vec4& value, bool depth, float depth
     if (mask) glClear(mask);
     if (m_scissor.z > 0) glEnable(GL_SCISSOR_TEST);
     m_stateKnown = false;
+}
+
+void GlDevice::clearColorTarget(int index, const glm::vec4& value) {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    clearAttachment(index, value);
+    if (m_scissor.z > 0) glEnable(GL_SCISSOR_TEST);
+    m_stateKnown = false;
+}
+
+void GlDevice::clearAttachment(int index, const glm::vec4& value) {
+    if (!(m_integerColors & (1u << index))) {
+        glClearBufferfv(GL_COLOR, index, &value.r);
+        return;
+    }
+    // What a float clear does to an integer attachment is undefined: those get the value's integers.
+    const GLuint integers[4] = {GLuint(std::max(0.0f, value.r)), GLuint(std::max(0.0f, value.g)),
+                                GLuint(std::max(0.0f, value.b)), GLuint(std::max(0.0f, value.a))};
+    glClearBufferuiv(GL_COLOR, index, integers);
 }
 
 void GlDevice::attach(GLenum framebufferTarget, GLenum point, const GlTexture& t, int mip, int layer) {

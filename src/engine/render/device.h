@@ -240,6 +240,8 @@ struct DeviceInfo {
 //       storage blocks a program binds (OpenGL ES 3.1 promises a compute program only 4).
 //   setBackbufferSize, backbufferSize: the default target; the device keeps an offscreen frame this size.
 //   setRenderTarget .. dispatch: work. `setScissor` clips later draws to a rectangle (width 0: no clip).
+//       `clearColorTarget` clears only colour target `index` of the bound ones, so that targets drawn
+//       together can each start from their own colour in one clear of them all.
 //   setRandomWriteTarget: a buffer bound at storage binding `index` for every later draw whose program
 //       declares a storage block there, until cleared or until the buffer is destroyed.
 //   copyTexture: one whole level into another of the same size (formats must match in kind).
@@ -281,6 +283,7 @@ struct DeviceInfo {
     X(void, setScissor, (int x, int y, int width, int height), (x, y, width, height), )                \
     X(void, clear, (bool color, const glm::vec4& value, bool depth, float depthValue),                 \
       (color, value, depth, depthValue), )                                                             \
+    X(void, clearColorTarget, (int index, const glm::vec4& value), (index, value), )                   \
     X(void, draw, (const DrawCall& call), (call), )                                                    \
     X(void, dispatch, (ProgramHandle program, glm::ivec3 groups, const PropertyResolver& properties),  \
       (program, groups, properties), )                                                                 \

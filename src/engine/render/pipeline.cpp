@@ -613,19 +613,32 @@ void copyImage(RenderTexture* from, RenderTexture* to) {
     blit(from, to, nullptr, 0);
 }
 
+// The G-buffer and the camera image (which takes the emission), over the camera's depth.
+RenderTargetSetup gbufferTargets(const CameraFrame& frame) {
+    RenderTargetSetup gbuffer;
+    gbuffer.backbuffer = false;
+    gbuffer.colorCount = 2;
+    gbuffer.colors[0] = {frame.gbuffer->colorHandle(), 0, -1};
+    gbuffer.colors[1] = {frame.color->colorHandle(), 0, -1};
+    gbuffer.depth = {frame.depth->depthHandle(), 0, -1};
+    return gbuffer;
+}
+
 // A solid colour (also under the sky), or what earlier cameras left in the frame. The G-buffer is not
-// cleared: it is read only where the depth shows a surface, which drew into it.
+// cleared: it is read only where the depth shows a surface, which drew into it. The image and the depth
+// are cleared with the G-buffer pass's own targets bound, as that pass binds them next: a software
+// rasteriser then clears each tile as it starts drawing there instead of sweeping both whole images before
+// the first triangle. So the clear is timed as part of the G-buffer's pass, which it now is.
 void clearCamera(CameraFrame& frame, RenderTexture* target) {
+    const ProfileScope profile(stage::kGBuffer);
     const Camera& camera = *frame.camera;
     Device& device = activeDevice();
-    bindTarget(frame.color, frame.depth);
-    if (clearsWholeImage(camera)) {
-        device.clear(true, gammaToLinear(camera.backgroundColor), true, 1.0f);
-    } else {
+    const bool whole = clearsWholeImage(camera);
+    if (!whole)
         if (RenderTexture* under = target ? target : frameTarget()) copyImage(under, frame.color);
-        bindTarget(frame.color, frame.depth);
-        device.clear(false, {}, camera.clearFlags == CameraClearFlags::Depth, 1.0f);
-    }
+    device.setRenderTarget(gbufferTargets(frame));
+    device.clear(false, {}, whole || camera.clearFlags == CameraClearFlags::Depth, 1.0f);
+    if (whole) device.clearColorTarget(1, gammaToLinear(camera.backgroundColor));
 }
 
 // Opaque geometry into the G-buffer (emission into the camera image), then the depth later passes read.
@@ -633,13 +646,7 @@ void renderGBuffer(CameraFrame& frame, std::vector<Visible>& visible, RenderText
     const ProfileScope profile(stage::kGBuffer);
     Device& device = activeDevice();
     runCameraEvent(frame, CameraEvent::BeforeGBuffer);
-    RenderTargetSetup gbuffer;
-    gbuffer.backbuffer = false;
-    gbuffer.colorCount = 2;
-    gbuffer.colors[0] = {frame.gbuffer->colorHandle(), 0, -1};
-    gbuffer.colors[1] = {frame.color->colorHandle(), 0, -1};
-    gbuffer.depth = {frame.depth->depthHandle(), 0, -1};
-    device.setRenderTarget(gbuffer);
+    device.setRenderTarget(gbufferTargets(frame));
     std::sort(visible.begin(), visible.end(),
               [](const Visible& a, const Visible& b) { return a.distance < b.distance; });
     for (const Visible& v : visible)
