@@ -191,6 +191,28 @@ TEST_F(GpuResourcesTest, IntegerTargetClearsToTheValuesIntegers) {
     for (const Color& c : out) EXPECT_EQ(c, Color(1, 2, 3, 70000));
 }
 
+// Targets drawn together each start from their own colour: one clear of them all, then one of a single
+// target, which leaves the others as they were (integers where the target holds integers).
+TEST_F(GpuResourcesTest, OneOfTargetsBoundTogetherClearsToItsOwnColour) {
+    RenderTexture integers(2, 2, 0, TextureFormat::RGBA32UI);
+    RenderTexture image(2, 2, 0, TextureFormat::RGBA16F);
+    render::RenderTargetSetup both;
+    both.backbuffer = false;
+    both.colorCount = 2;
+    both.colors[0] = {integers.colorHandle(), 0, -1};
+    both.colors[1] = {image.colorHandle(), 0, -1};
+    render::Device& device = render::activeDevice();
+    device.setRenderTarget(both);
+    device.clear(true, {5, 6, 7, 8}, false, 1.0f);
+    device.clearColorTarget(1, {0.25f, 0.5f, 0.75f, 1.0f});
+    for (const Color& c : integers.readPixels()) EXPECT_EQ(c, Color(5, 6, 7, 8));
+    for (const Color& c : image.readPixels()) EXPECT_EQ(c, Color(0.25f, 0.5f, 0.75f, 1.0f));
+    device.setRenderTarget(both);
+    device.clearColorTarget(0, {1, 2, 70000, 4});
+    for (const Color& c : integers.readPixels()) EXPECT_EQ(c, Color(1, 2, 70000, 4));
+    for (const Color& c : image.readPixels()) EXPECT_EQ(c, Color(0.25f, 0.5f, 0.75f, 1.0f));
+}
+
 TEST_F(GpuResourcesTest, TexturesOfOneShapeTradeImagesAndOthersKeepTheirs) {
     const auto filled = [](RenderTexture& t, const Color& c) {
         RenderTexture::setActive(&t);
