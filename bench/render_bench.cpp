@@ -1,17 +1,22 @@
 // A whole rendered frame of each scene at 1280 x 720 on the headless device, beside an empty frame (clear,
 // sRGB encode, present) measured in the same run: the difference is what the scene costs. Each scene also
 // reports its frame split by stage (GPU milliseconds per frame, from the profiler) and `x_empty`, its frame
-// over the empty frame's.
+// over the empty frame's. `sceneFrameTurning` renders the same scenes while the camera looks left and right
+// as a player does (15 degrees a second at 30 frames a second), so no frame can reuse the view of the one
+// before.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "engine/app/backends.h"
 #include "engine/app/host.h"
 #include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "engine/render/profiler.h"
 #include "engine/render/renderer.h"
 
@@ -54,7 +59,8 @@ std::string counterName(const std::string& stage) {
 }
 BENCHMARK(emptyFrame)->Unit(benchmark::kMillisecond);
 
-void sceneFrame(benchmark::State& state, const char* scene) {
+// Degrees the camera turns each frame, sweeping back and forth over 20 degrees; 0 keeps it still.
+void renderScene(benchmark::State& state, const char* scene, float turnDegrees) {
     if (!renderer()) return state.SkipWithError("no headless OpenGL");
     engine::Log::setEcho(false);
     engine::Host host;
@@ -64,8 +70,17 @@ void sceneFrame(benchmark::State& state, const char* scene) {
     engine::render::FrameProfiler& profiler = engine::render::FrameProfiler::instance();
     profiler.setEnabled(true);
     profiler.reset();
+    engine::Camera* camera = engine::Camera::main();
+    if (turnDegrees != 0.0f && !camera) return state.SkipWithError("the scene has no camera to turn");
+    float turned = 0.0f;
     const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        if (turnDegrees != 0.0f) {
+            if (std::abs(turned + turnDegrees) > 10.0f) turnDegrees = -turnDegrees;
+            turned += turnDegrees;
+            engine::Transform& view = camera->transform();
+            view.rotateAround(view.position(), engine::Vector3(0.0f, 1.0f, 0.0f), turnDegrees);
+        }
         renderer()->renderFrame();
         renderer()->device().finish();
     }
@@ -86,9 +101,19 @@ void sceneFrame(benchmark::State& state, const char* scene) {
     state.counters["buffers"] = double(s.commandBuffers) / frames;
     state.counters["shadow_redraws"] = double(s.shadowMapDraws) / frames;
 }
+void sceneFrame(benchmark::State& state, const char* scene) {
+    renderScene(state, scene, 0.0f);
+}
+void sceneFrameTurning(benchmark::State& state, const char* scene) {
+    renderScene(state, scene, 0.5f);
+}
 BENCHMARK_CAPTURE(sceneFrame, Start, "Start")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sceneFrame, Main, "Main")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sceneFrame, Main1, "Main1")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sceneFrame, End, "End")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sceneFrameTurning, Start, "Start")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sceneFrameTurning, Main, "Main")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sceneFrameTurning, Main1, "Main1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sceneFrameTurning, End, "End")->Unit(benchmark::kMillisecond);
 
 }  // namespace
