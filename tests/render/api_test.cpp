@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
+#include <map>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -360,6 +361,29 @@ TEST(Meshes, PrimitivesHaveTheUsualSizesAndOutwardWinding) {
     auto copy = Mesh::primitive(PrimitiveType::Quad)->clone();
     EXPECT_EQ(copy->vertices().size(), 4u);
     EXPECT_NE(copy.get(), Mesh::primitive(PrimitiveType::Quad));
+}
+
+// A light's proxy must cover every point its light reaches: each face of the enclosing sphere lies at least
+// 0.5 from the centre, faces outward, and no corner sticks out further than the coarse shape needs, and the
+// surface is closed (every edge shared by exactly two faces), so no ray from inside escapes undrawn.
+TEST(Meshes, EnclosingSphereCoversTheSphereOfDiameterOne) {
+    const Mesh& mesh = *Mesh::enclosingSphere();
+    const auto& tris = mesh.triangles();
+    const auto& p = mesh.vertices();
+    ASSERT_EQ(tris.size() % 3, 0u);
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+    for (std::size_t i = 0; i < tris.size(); i += 3) {
+        const Vector3 a = p[tris[i]], b = p[tris[i + 1]], c = p[tris[i + 2]];
+        const Vector3 n = glm::normalize(glm::cross(b - a, c - a));
+        EXPECT_GE(glm::dot(n, a), 0.5f - 1e-6f) << "triangle " << i / 3 << " cuts into the sphere";
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t u = tris[i + k], v = tris[i + (k + 1) % 3];
+            ++edges[{std::min(u, v), std::max(u, v)}];
+        }
+    }
+    for (const Vector3& v : p) EXPECT_LT(glm::length(v), 0.5f * 1.1f);
+    for (const auto& [edge, faces] : edges)
+        EXPECT_EQ(faces, 2) << "edge " << edge.first << "-" << edge.second;
 }
 
 TEST(Bounds, TransformedBoxEnclosesTheRotatedBox) {

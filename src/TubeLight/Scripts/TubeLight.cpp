@@ -24,7 +24,7 @@ float atLeastZero(float v) {
 }  // namespace
 
 TubeLight::TubeLight()
-    : m_Sphere(Mesh::primitive(PrimitiveType::Sphere)),
+    : m_Sphere(Mesh::enclosingSphere()),
       m_Capsule(Mesh::primitive(PrimitiveType::Capsule)),
       m_ProxyShader(Shader::find(kProxyShaderName)) {}
 

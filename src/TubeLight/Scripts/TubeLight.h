@@ -41,7 +41,7 @@ public:
     float m_Range = 10.0f;
     float m_Radius = 0.3f;
     float m_Length = 0.0f;
-    engine::Ref<engine::Mesh> m_Sphere;   // asset: diameter 1 around its origin
+    engine::Ref<engine::Mesh> m_Sphere;   // asset: covers the sphere of diameter 1 around its origin
     engine::Ref<engine::Mesh> m_Capsule;  // asset: radius 0.5 along y, end caps centred at y = +-0.5
     engine::Ref<engine::Shader> m_ProxyShader;
     std::unique_ptr<engine::Material> m_ProxyMaterial;

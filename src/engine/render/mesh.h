@@ -109,6 +109,10 @@ public:
 
     static Mesh* primitive(PrimitiveType type);
     static std::unique_ptr<Mesh> createPrimitive(PrimitiveType type);
+    // A coarse sphere (80 triangles) whose faces all lie outside the sphere of diameter 1 around its origin:
+    // a light's proxy volume that covers every point of that sphere for a ninth of the primitive sphere's
+    // triangles, which a software rasteriser sets up one by one. Belongs to the process.
+    static Mesh* enclosingSphere();
 
     // GPU side, made or refreshed on demand; sub-mesh ranges index into one shared index buffer.
     render::MeshHandle deviceHandle();

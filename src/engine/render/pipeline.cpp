@@ -523,10 +523,9 @@ void drawPointLight(CameraFrame& frame, Light& light) {
                 Vector4(glm::normalize(light.transform().forward()), spot ? cosHalf : -2.0f));
     // A sphere a little larger than the range, drawn from inside out so it covers the camera inside it.
     const Matrix4x4 model =
-        glm::scale(glm::translate(Matrix4x4(1.0f), position), Vector3(light.range * 2.1f));
+        glm::scale(glm::translate(Matrix4x4(1.0f), position), Vector3(light.range * 2.02f));
     bindTarget(frame.color, frame.depth);
-    drawMaterial(*Mesh::primitive(PrimitiveType::Sphere), 0, model, *material, material->findPass("Point"),
-                 nullptr);
+    drawMaterial(*Mesh::enclosingSphere(), 0, model, *material, material->findPass("Point"), nullptr);
     ++s_stats.lights;
 }
 
