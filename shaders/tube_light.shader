@@ -1,6 +1,6 @@
 // Tube light: a segment from _LightPos.xyz along _LightAxis.xyz, _LightLength long, with radius _LightRadius,
-// added to the lit image from the G-buffer after the deferred lighting, on the light's proxy sphere (drawn
-// inside-out with no depth test, so the camera may stand inside it).
+// added to the lit image from the G-buffer after the deferred lighting, on the light's proxy sphere stretched
+// into a capsule around the segment (drawn inside-out with no depth test, so the camera may stand inside it).
 //
 // _LightColor (linear) is the light's intensity spread evenly over the segment; a Lambertian surface of
 // albedo a gets a * _LightColor * E, E the segment's mean of cos(theta) / d^2 (horizon-clipped), so a
@@ -31,7 +31,10 @@ uniform float _ShadowPlaneFeather1;
 
 #ifdef VERTEX
 void main() {
-    gl_Position = objectToClip(a_Position);
+    // The proxy sphere, as large as the reach beyond the axis, has its halves (texture v 1 and 0) moved
+    // out to the two ends of the segment: a capsule around the segment, all that the light reaches.
+    vec3 world = objectToWorld(a_Position) + _LightAxis.xyz * (_LightLength * (a_TexCoord.y - 0.5));
+    gl_Position = _MatrixVP * vec4(world, 1.0);
     // The proxy may reach past the far plane; its far side pinned there still covers every lit pixel.
     gl_Position.z = min(gl_Position.z, gl_Position.w);
 }

@@ -81,6 +81,39 @@ TEST_F(TubeLightPictureTest, TubeGivesTheMeanOfCosOverDistanceSquaredAlongItsSeg
         }
 }
 
+// A long tube with a short reach lights the floor within its reach of the segment, beyond its ends too, and
+// nothing further off: what the proxy around it covers must take in all of that reach and may leave out
+// only what lies beyond it.
+TEST_F(TubeLightPictureTest, LongTubeLightsAllItsReachAndNothingBeyond) {
+    addFloor();
+    addTopCamera();
+    const Vector3 centre(0.2f, 0.3f, 0.1f);
+    const float length = 2.4f, range = 1;
+    TubeLight& tube = addTube(centre, {0, 30, 90}, length);  // along the floor, turned 30 degrees about y
+    tube.m_Range = range;
+    const auto picture = render();
+
+    const Vector3 half = tube.transform().up() * (length * 0.5f);
+    const Vector3 from = centre - half, to = centre + half;
+    int pastTheEnds = 0, outOfReach = 0;
+    for (int y = 1; y < kPixels; y += 3)
+        for (int x = 1; x < kPixels; x += 3) {
+            const Vector3 p = floorPoint(x, y);
+            const float along = glm::dot(p - from, to - from) / glm::dot(to - from, to - from);
+            const float beyond = glm::length(p - glm::mix(from, to, std::clamp(along, 0.0f, 1.0f))) - 0.05f;
+            const float e = meanCosOverDistanceSquared(from, to, p) * window(beyond, range);
+            EXPECT_NEAR(red(picture, x, y), e, 0.005f * e + 1e-4f) << "at " << p.x << ", " << p.z;
+            if (beyond >= range) {
+                EXPECT_EQ(red(picture, x, y), 0.0f) << "at " << p.x << ", " << p.z;
+                ++outOfReach;
+            } else if ((along < 0 || along > 1) && e > 0.01f) {
+                ++pastTheEnds;
+            }
+        }
+    EXPECT_GT(pastTheEnds, 20);
+    EXPECT_GT(outOfReach, 100);
+}
+
 // A tube lying low and leaning into the floor, its lower end sunk below it: each floor point gets the mean
 // over the whole segment of what the part above its horizon sends; a point whose horizon the capsule lies
 // wholly below would get nothing (none of the floor in view).

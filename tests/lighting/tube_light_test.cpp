@@ -53,7 +53,9 @@ TEST_F(TubeLightTest, DefaultsMakeAPointLightWithACollapsedSource) {
         if (const auto* draw = std::get_if<cmd::DrawMesh>(&c)) {
             EXPECT_EQ(draw->mesh.get(), light.m_Sphere.get());
             EXPECT_EQ(draw->pass, 0);
-            EXPECT_NEAR(draw->matrix[0][0], k, 1e-4f);  // scale 1 times k
+            // The proxy sphere reaches R + r = 10.3 around the light, in world units.
+            EXPECT_NEAR(draw->matrix[0][0], 2 * 10.3f, 1e-4f);
+            expectNear(draw->matrix[3], Vector4(1, 2, 3, 1));
         }
 }
 
@@ -140,7 +142,7 @@ TEST_F(TubeLightTest, SmallRadiusCountsAsNotShownAndZeroRadiusKeepsTheProxyFinit
     EXPECT_EQ(light.transform().localScale(), Vector3(1));
     EXPECT_EQ(light.m_SourceMesh->vertices()[0], Vector3(0.0001f));
 
-    light.m_Radius = -1;  // clamped to 0; the proxy is then built with the smallest radius shown
+    light.m_Radius = -1;  // clamped to 0; the bounds are then built with the smallest radius shown
     frame();
     EXPECT_EQ(light.m_Radius, 0.0f);
     const float k = 10.0f * 1.02f / TubeLight::kMinRadius;
@@ -148,7 +150,7 @@ TEST_F(TubeLightTest, SmallRadiusCountsAsNotShownAndZeroRadiusKeepsTheProxyFinit
     EXPECT_NEAR(light.m_SourceMesh->bounds().extents.x, k * 0.5f, 1e-2f);
     for (const Command& c : buffer().commands()) {
         if (const auto* draw = std::get_if<cmd::DrawMesh>(&c)) {
-            EXPECT_NEAR(draw->matrix[0][0], k, 1e-2f);
+            EXPECT_NEAR(draw->matrix[0][0], 2 * 10.0f, 1e-4f);  // the proxy reaches the range alone
         }
     }
 }

@@ -363,27 +363,45 @@ TEST(Meshes, PrimitivesHaveTheUsualSizesAndOutwardWinding) {
     EXPECT_NE(copy.get(), Mesh::primitive(PrimitiveType::Quad));
 }
 
-// A light's proxy must cover every point its light reaches: each face of the enclosing sphere lies at least
-// 0.5 from the centre, faces outward, and no corner sticks out further than the coarse shape needs, and the
-// surface is closed (every edge shared by exactly two faces), so no ray from inside escapes undrawn.
-TEST(Meshes, EnclosingSphereCoversTheSphereOfDiameterOne) {
+// A light's proxy must cover every point its light reaches: the enclosing sphere, and the capsule it becomes
+// when its halves (texture v 1 and 0) are moved apart by a length along y, cover the capsule of radius 0.5
+// around that segment (every face's plane lies at least as far out as the capsule reaches along its
+// outward normal), no corner sticks out further than the coarse shape needs, and the surface is closed
+// (every edge shared by exactly two faces), so no ray from inside escapes undrawn.
+TEST(Meshes, EnclosingSphereStretchedAlongYCoversTheCapsuleAroundItsSegment) {
     const Mesh& mesh = *Mesh::enclosingSphere();
     const auto& tris = mesh.triangles();
-    const auto& p = mesh.vertices();
     ASSERT_EQ(tris.size() % 3, 0u);
-    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
-    for (std::size_t i = 0; i < tris.size(); i += 3) {
-        const Vector3 a = p[tris[i]], b = p[tris[i + 1]], c = p[tris[i + 2]];
-        const Vector3 n = glm::normalize(glm::cross(b - a, c - a));
-        EXPECT_GE(glm::dot(n, a), 0.5f - 1e-6f) << "triangle " << i / 3 << " cuts into the sphere";
-        for (int k = 0; k < 3; ++k) {
-            const std::uint32_t u = tris[i + k], v = tris[i + (k + 1) % 3];
-            ++edges[{std::min(u, v), std::max(u, v)}];
+    for (const float length : {0.0f, 1.0f, 7.0f}) {
+        std::vector<Vector3> p = mesh.vertices();
+        for (std::size_t i = 0; i < p.size(); ++i) p[i].y += length * (mesh.uv()[i].y - 0.5f);
+        int faces = 0;
+        for (std::size_t i = 0; i < tris.size(); i += 3) {
+            const Vector3 a = p[tris[i]], across = glm::cross(p[tris[i + 1]] - a, p[tris[i + 2]] - a);
+            if (glm::length(across) < 1e-7f) continue;  // the equator's band while unstretched
+            const Vector3 n = glm::normalize(across);
+            EXPECT_GE(glm::dot(n, a), 0.5f + std::abs(n.y) * length * 0.5f - 1e-5f)
+                << "length " << length << ": triangle " << i / 3 << " cuts into the capsule";
+            ++faces;
         }
+        EXPECT_GT(faces, 0);
+        if (length == 0.0f) continue;
+        // Closed: vertices at one place (the seam, the poles) are one corner.
+        auto corner = [&p](std::uint32_t i) {
+            std::uint32_t first = 0;
+            while (glm::length(p[first] - p[i]) > 1e-5f) ++first;
+            return first;
+        };
+        std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+        for (std::size_t i = 0; i < tris.size(); i += 3)
+            for (int k = 0; k < 3; ++k) {
+                const std::uint32_t u = corner(tris[i + k]), v = corner(tris[i + (k + 1) % 3]);
+                if (u != v) ++edges[{std::min(u, v), std::max(u, v)}];
+            }
+        for (const auto& [edge, shared] : edges)
+            EXPECT_EQ(shared, 2) << "length " << length << ": edge " << edge.first << "-" << edge.second;
     }
-    for (const Vector3& v : p) EXPECT_LT(glm::length(v), 0.5f * 1.1f);
-    for (const auto& [edge, faces] : edges)
-        EXPECT_EQ(faces, 2) << "edge " << edge.first << "-" << edge.second;
+    for (const Vector3& v : mesh.vertices()) EXPECT_LT(glm::length(v), 0.5f * 1.1f);
 }
 
 TEST(Bounds, TransformedBoxEnclosesTheRotatedBox) {

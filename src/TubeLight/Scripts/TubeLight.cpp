@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/game_object.h"
 #include "engine/core/services.h"
@@ -170,8 +171,13 @@ void TubeLight::SetUpCommandBuffer() {
     buf.setGlobalColor(kLightColor, GetColor());
     SetShadowPlaneVectors(buf);
 
-    const Matrix4x4 proxy = glm::scale(Matrix4x4(1.0f), Vector3(proxyFactor()));
-    buf.drawMesh(m_Sphere.get(), t.localToWorldMatrix() * proxy, m_ProxyMaterial.get(), 0, 0);
+    // The proxy sphere reaches R + r from the segment's centre in the light's frame, whatever the object's
+    // scale; the shader moves its halves out to the segment's ends, so that it covers the capsule the light
+    // reaches rather than the whole sphere around it.
+    const Matrix4x4 proxy =
+        glm::scale(glm::translate(Matrix4x4(1.0f), t.position()) * glm::mat4_cast(t.rotation()),
+                   Vector3(2.0f * (m_Range + m_Radius)));
+    buf.drawMesh(m_Sphere.get(), proxy, m_ProxyMaterial.get(), 0, 0);
 }
 
 void TubeLight::SetShadowPlaneVectors(CommandBuffer& buf) {

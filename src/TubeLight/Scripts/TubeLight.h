@@ -75,7 +75,7 @@ protected:
 
 private:
     bool renderSource() const { return m_RenderSource && m_Radius >= kMinRadius; }
-    // The proxy's and the bounds' scale; the radius is kept from 0 so that both stay finite.
+    // The bounds' scale; the radius is kept from 0 so that it stays finite.
     float proxyFactor() const;
 
     bool Init();

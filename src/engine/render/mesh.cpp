@@ -1,7 +1,6 @@
 #include "engine/render/mesh.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -415,41 +414,32 @@ std::unique_ptr<Mesh> makeQuad() {
     return b.build("Quad");
 }
 
-// An icosahedron with each face cut in four, its corners on one sphere, then scaled so that the face nearest
-// the centre is 0.5 from it.
+// Two hemispheres of 12 segments and 3 rings each, built apart as a capsule so that every face, those of the
+// band between the two equator rings included, winds outward as it will once stretched; then the halves are
+// brought together and the whole scaled so that the face nearest the centre is 0.5 from it.
 std::unique_ptr<Mesh> makeEnclosingSphere() {
-    const float g = (1.0f + std::sqrt(5.0f)) * 0.5f;
-    std::vector<Vector3> corners = {{-1, g, 0}, {1, g, 0}, {-1, -g, 0}, {1, -g, 0},
-                                    {0, -1, g}, {0, 1, g}, {0, -1, -g}, {0, 1, -g},
-                                    {g, 0, -1}, {g, 0, 1}, {-g, 0, -1}, {-g, 0, 1}};
-    for (Vector3& c : corners) c = glm::normalize(c);
-    const int faces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
-                              {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
-                              {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
-                              {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
-    std::vector<std::array<Vector3, 3>> triangles;
-    for (const auto& f : faces) {
-        const Vector3 a = corners[f[0]], b = corners[f[1]], c = corners[f[2]];
-        const Vector3 ab = glm::normalize(a + b), bc = glm::normalize(b + c), ca = glm::normalize(c + a);
-        triangles.push_back({a, ab, ca});
-        triangles.push_back({ab, b, bc});
-        triangles.push_back({ca, bc, c});
-        triangles.push_back({ab, bc, ca});
+    constexpr int kRings = 3, kSegments = 12;
+    std::vector<std::tuple<float, float, Vector2>> rings;
+    for (const float side : {-1.0f, 1.0f})
+        for (int r = 0; r <= kRings; ++r) {
+            const float phi =
+                std::numbers::pi_v<float> * 0.5f * (side < 0 ? float(r) / kRings - 1.0f : float(r) / kRings);
+            rings.emplace_back(0.5f * std::cos(phi), side + 0.5f * std::sin(phi),
+                               Vector2(std::cos(phi), std::sin(phi)));
+        }
+    Builder b;
+    revolve(b, rings, kSegments);
+    for (std::size_t i = 0; i < b.p.size(); ++i) {
+        const bool upper = b.p[i].y > 0.0f;
+        b.p[i].y -= upper ? 1.0f : -1.0f;
+        b.uv[i] = {b.uv[i].x, upper ? 1.0f : 0.0f};
     }
     float nearest = 1.0f;
-    for (const auto& t : triangles)
-        nearest =
-            std::min(nearest, std::abs(glm::dot(glm::normalize(glm::cross(t[1] - t[0], t[2] - t[0])), t[0])));
-    const float scale = 0.5f / nearest;
-    // Corners shared between faces are one vertex, shaded once.
-    Builder b;
-    auto vertexAt = [&b, scale](const Vector3& direction) {
-        for (std::uint32_t i = 0; i < b.n.size(); ++i)
-            if (glm::dot(b.n[i], direction) > 0.9999f) return i;
-        return b.vertex(direction * scale, direction, {0, 0});
-    };
-    for (const auto& t : triangles)
-        b.triangle(vertexAt(t[0]), vertexAt(t[1]), vertexAt(t[2]), t[0] + t[1] + t[2]);
+    for (std::size_t i = 0; i < b.tris.size(); i += 3) {
+        const Vector3 a = b.p[b.tris[i]], across = glm::cross(b.p[b.tris[i + 1]] - a, b.p[b.tris[i + 2]] - a);
+        if (glm::length(across) > 1e-6f) nearest = std::min(nearest, glm::dot(glm::normalize(across), a));
+    }
+    for (Vector3& v : b.p) v *= 0.5f / nearest;
     return b.build("Enclosing sphere");
 }
 

@@ -109,9 +109,12 @@ public:
 
     static Mesh* primitive(PrimitiveType type);
     static std::unique_ptr<Mesh> createPrimitive(PrimitiveType type);
-    // A coarse sphere (80 triangles) whose faces all lie outside the sphere of diameter 1 around its origin:
-    // a light's proxy volume that covers every point of that sphere for a ninth of the primitive sphere's
-    // triangles, which a software rasteriser sets up one by one. Belongs to the process.
+    // A coarse sphere (144 triangles) whose faces all lie outside the sphere of diameter 1 around its origin:
+    // a light's proxy volume that covers every point of that sphere for a fifth of the primitive sphere's
+    // triangles, which a software rasteriser sets up one by one. Its equator is two rings joined by faces of
+    // no area, the upper half's vertices with texture v = 1 and the lower half's with v = 0: moving the
+    // halves apart along y stretches those faces into a cylinder, so the same mesh covers a capsule.
+    // Belongs to the process.
     static Mesh* enclosingSphere();
 
     // GPU side, made or refreshed on demand; sub-mesh ranges index into one shared index buffer.
