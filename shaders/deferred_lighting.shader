@@ -1,8 +1,10 @@
 // Deferred lights, added into the camera's image from the G-buffer.
 //   Directional: full screen, drawn at the far plane and kept only in front of the scene's depth, so the
-//   background is never shaded. DirectionalShadowed is the light with its shadow map: the screen-space
-//   shadow is found per pixel here rather than drawn into a mask first, which would cost the software
-//   rasteriser a full-screen pass, the depth and normal read twice and the mask written and read.
+//   background is never shaded. It never discards: the software rasteriser tests the depth of a shader
+//   that may discard only after running it, which would shade the whole screen. DirectionalShadowed is
+//   the light with its shadow map: the screen-space shadow is found per pixel here rather than drawn into
+//   a mask first, which would cost a full-screen pass, the depth and normal read twice and the mask
+//   written and read.
 //   Point: a sphere around the light drawn inside-out; spot lights are point lights within their cone. Its
 //   back faces are tested against the scene's depth, so pixels whose surface lies beyond the sphere (out of
 //   the light's reach) and the background are never shaded.
@@ -62,7 +64,7 @@ void main() { gl_Position = vec4(fullScreenPosition().xy, 1.0, 1.0); }
 #ifdef FRAGMENT
 void main() {
     Surface s;
-    if (!readSurface(gl_FragCoord.xy / _ScreenParams.xy, s)) discard;
+    readSurface(gl_FragCoord.xy / _ScreenParams.xy, s);  // the depth test keeps the background out
     o_Color = directionalLight(s, 1.0);
 }
 #endif
@@ -100,7 +102,7 @@ float directionalShadow(Surface s) {
 }
 void main() {
     Surface s;
-    if (!readSurface(gl_FragCoord.xy / _ScreenParams.xy, s)) discard;
+    readSurface(gl_FragCoord.xy / _ScreenParams.xy, s);  // the depth test keeps the background out
     o_Color = directionalLight(s, directionalShadow(s));
 }
 #endif
