@@ -35,11 +35,12 @@ FacetColour foliageColour(Rng& rng, float dark = 0.45f) {
     };
 }
 
-// Trees come in three levels of detail (Builder::level): the full tree, one with fewer sides and points for
-// the middle distance, and a far one whose skirts of needles are open underneath (seen from far off, their
-// undersides are edge-on) and whose crowns are coarser balls. Every level draws the same random numbers, so
-// each is the same tree.
-constexpr float kTreeLevels[] = {24.0f, 6.0f};
+// Trees come in four levels of detail (Builder::level): the full tree; for the middle distance straight
+// trunks and limbs of fewer sides, about half the needle points and crowns of half the facets; far
+// off, skirts of needles open underneath (seen from far, their undersides are edge-on); farthest, a quarter
+// of the crown facets and three points a skirt. Every level draws the same random numbers, so each is the
+// same tree.
+constexpr float kTreeLevels[] = {24.0f, 10.0f, 4.0f};
 
 // A jagged skirt of needles: a cone whose rim droops in points, closed underneath. Coarser levels keep fewer
 // of the points, spread over the same rim.
@@ -60,7 +61,8 @@ void needleCone(Builder& b, const Vector3& base, float radius, float height, int
         all.push_back({a, r, radius * rng.range(0.12f, 0.26f)});
     }
     const int kept = b.level() == 0   ? tips
-                     : b.level() == 1 ? std::max(5, (tips * 2 + 2) / 3)
+                     : b.level() == 1 ? std::max(5, tips / 2 + 1)
+                     : b.level() == 3 ? 3
                                       : std::max(4, tips / 2);
     std::vector<Vector3> rim;
     for (int k = 0; k < kept; ++k) {
@@ -93,7 +95,7 @@ void addPine(Builder& b, int seed, float height) {
     const Vector3 lean(rng.range(-0.03f, 0.03f) * h, 0.0f, rng.range(-0.03f, 0.03f) * h);
     std::vector<Vector3> path;
     std::vector<float> radii;
-    const int sections = b.level() == 0 ? 4 : b.level() == 1 ? 2 : 1;
+    const int sections = b.level() == 0 ? 4 : 1;
     for (int k = 0; k <= sections; ++k) {
         const float t = static_cast<float>(k) / static_cast<float>(sections);
         path.push_back(lean * t * t + Vector3(0.0f, -0.2f + t * (h * 0.9f + 0.2f), 0.0f));
@@ -117,7 +119,7 @@ void addPine(Builder& b, int seed, float height) {
 
 void addOak(Builder& b, int seed, float height, int leavesSubMesh = kFoliage) {
     Rng rng(seed);
-    const bool full = b.level() == 0, far = b.level() == 2;
+    const bool full = b.level() == 0, far = b.level() >= 2;
     const float h = height * rng.range(0.85f, 1.15f);
     const Vector3 bend(rng.range(-0.08f, 0.08f) * h, 0.0f, rng.range(-0.08f, 0.08f) * h);
     b.use(kBark);
@@ -140,7 +142,7 @@ void addOak(Builder& b, int seed, float height, int leavesSubMesh = kFoliage) {
         const Vector3 out(std::cos(a), 0.0f, std::sin(a));
         const Vector3 middle = start + out * length * 0.5f + Vector3(0.0f, length * 0.45f, 0.0f);
         const Vector3 end = start + out * length + Vector3(0.0f, length * 0.75f, 0.0f);
-        if (far)
+        if (!full)
             limb(b, {start, end}, 0.03f * h, 0.012f * h, sidesAt(b, 6), bark, false);
         else
             limb(b, {start, middle, end}, 0.03f * h, 0.012f * h, sidesAt(b, 6), bark, full);
@@ -148,7 +150,7 @@ void addOak(Builder& b, int seed, float height, int leavesSubMesh = kFoliage) {
     }
     b.use(leavesSubMesh);
     const FacetColour leaves = foliageColour(rng);
-    const float keep = full ? 1.0f : far ? 0.25f : 0.5f;
+    const float keep = full ? 1.0f : b.level() == 3 ? 0.25f : 0.5f;
     blob(b, top + Vector3(0.0f, 0.2f * h, 0.0f), Vector3(0.3f * h, 0.24f * h, 0.3f * h), 1, 0.28f,
          static_cast<int>(rng.next() & 0xFFFF), leaves, {}, {}, keep);
     for (const Vector3& tip : tips) {

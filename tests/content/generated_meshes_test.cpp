@@ -162,19 +162,25 @@ int triangleCount(const Mesh& mesh) {
     return count;
 }
 
-// Trees far off are drawn coarser: each level has fewer triangles than the one before, stands in for the
-// same clusters (the same few trees of a forest) and is the same tree, within the full tree's bounds and
-// filling most of them.
+// Trees far off are drawn coarser: each level has fewer triangles than the one before (a forest, of pines
+// and oaks, at least a quarter fewer; an oak's far level loses only its trunk's curve, for its crowns are
+// what shows from above), stands in for the same clusters (the same few trees of a forest) and is the same
+// tree, within the full tree's bounds and filling most of them.
 TEST(GeneratedMeshes, TreesHaveCoarserLevelsOfTheSameTrees) {
-    for (const char* name :
-         {"Pine:seed=402,height=10", "Oak:seed=401,height=7.5", "Forest:seed=479,w=40,d=30,count=45"}) {
+    struct Case {
+        const char* name;
+        int mostPerCentOfTheLevelBefore;
+    };
+    for (const auto& [name, share] :
+         {Case{"Pine:seed=402,height=10", 75}, Case{"Oak:seed=401,height=7.5", 90},
+          Case{"Forest:seed=479,w=40,d=30,count=45", 75}}) {
         const auto mesh = generate(name);
         ASSERT_NE(mesh, nullptr);
-        ASSERT_EQ(mesh->levelsOfDetail().size(), 2u) << name;
+        ASSERT_EQ(mesh->levelsOfDetail().size(), 3u) << name;
         const Mesh* finer = mesh.get();
         for (const engine::LevelOfDetail& level : mesh->levelsOfDetail()) {
             const Mesh& coarser = *level.mesh;
-            EXPECT_LT(triangleCount(coarser), triangleCount(*finer) * 3 / 4) << coarser.name();
+            EXPECT_LT(triangleCount(coarser) * 100, triangleCount(*finer) * share) << coarser.name();
             ASSERT_EQ(coarser.clusters().size(), mesh->clusters().size()) << coarser.name();
             const auto within = [&](const engine::Bounds& piece, const engine::Bounds& whole) {
                 const Vector3 slack = whole.extents * 0.02f + Vector3(0.01f);

@@ -154,8 +154,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelsOfDetailRefuse,
                                            BadLevel{"no threshold", 4, 4, 1, 0.0f}),
                          [](const auto& info) { return testnames::caseName(info.param.name); });
 
-// A copy has its own levels; new triangles drop them, as they drop the clusters they stood in for.
-TEST_F(LevelsOfDetail, GoWithCopiesAndGoWithNewTriangles) {
+// A copy has its own levels; new triangles drop them, as they drop the clusters they stood in for, and so do
+// new vertices (a tube light stretches its copy of the capsule: its coarser capsules would not be).
+TEST_F(LevelsOfDetail, GoWithCopiesAndGoWithANewShape) {
     const std::unique_ptr<Mesh> copy = mesh->clone();
     ASSERT_EQ(copy->levelsOfDetail().size(), 2u);
     EXPECT_NE(copy->levelsOfDetail()[1].mesh.get(), mesh->levelsOfDetail()[1].mesh.get());
@@ -166,6 +167,33 @@ TEST_F(LevelsOfDetail, GoWithCopiesAndGoWithNewTriangles) {
     mesh->setTriangles(one);
     EXPECT_TRUE(mesh->levelsOfDetail().empty());
     EXPECT_EQ(&mesh->levelOfDetail(1.0f), mesh.get());
+
+    std::vector<Vector3> stretched = copy->vertices();
+    for (Vector3& v : stretched) v.y *= 10.0f;
+    copy->setVertices(stretched);
+    EXPECT_TRUE(copy->levelsOfDetail().empty());
+    EXPECT_EQ(&copy->levelOfDetail(1.0f), copy.get());
 }
 
+// The round primitives come coarser where they are small on screen: fewer rings and segments of the same
+// ball or capsule, filling nearly the same box.
+TEST(RoundPrimitives, HaveCoarserLevelsOfTheSameShapeInFewerTriangles) {
+    for (const engine::PrimitiveType type : {engine::PrimitiveType::Sphere, engine::PrimitiveType::Capsule}) {
+        Mesh& mesh = *Mesh::primitive(type);
+        ASSERT_EQ(mesh.levelsOfDetail().size(), 2u) << mesh.name();
+        const Mesh* finer = &mesh;
+        for (const engine::LevelOfDetail& level : mesh.levelsOfDetail()) {
+            EXPECT_LT(level.mesh->triangles().size() * 2, finer->triangles().size()) << mesh.name();
+            // Polygons inscribed in the full shape's circles, ten sides at the least.
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_LE(level.mesh->bounds().extents[axis], mesh.bounds().extents[axis] + 1e-6f)
+                    << mesh.name();
+                EXPECT_GE(level.mesh->bounds().extents[axis], mesh.bounds().extents[axis] * 0.95f)
+                    << mesh.name();
+            }
+            EXPECT_LT(glm::length(level.mesh->bounds().center - mesh.bounds().center), 1e-5f) << mesh.name();
+            finer = level.mesh.get();
+        }
+    }
+}
 }  // namespace

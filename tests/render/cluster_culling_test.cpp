@@ -153,10 +153,11 @@ TEST_F(RenderTest, AForestSeenFromInsideDrawsTheTreesInFront) {
     EXPECT_GE(drawn, total);
 }
 
-// A small forest of a few clusters seen whole from the middle distance and from far off, in a 1280 x 720
-// image through 60 degrees (623.5 pixels a metre 1 m away): its nearest trees 54 m away span 11.5 pixels a
-// metre, so every cluster is drawn with the middle level; 200 m away, 3.1, with the far level. Close up it
-// is drawn as it is, to the pixel.
+// A small forest in two rows of clusters seen whole from the middle distance and from far off, in a
+// 1280 x 720 image through 60 degrees (623.5 pixels a metre 1 m away): 50 m from its middle its rows begin
+// 44 and 53.5 m away, where a metre spans 14.2 and 11.7 pixels, so every cluster is drawn with the middle
+// level; 200 m away, 3.2 or fewer, with the farthest level (metres of the mesh: scaled up, it spans more
+// pixels a metre). Close up it is drawn as it is, to the pixel.
 class ForestLevels : public RenderTest {
 protected:
     void SetUp() override {
@@ -167,7 +168,7 @@ protected:
         m_forest = MeshGenerators::generate("Forest:seed=7,w=12,d=12,count=8", error);
         ASSERT_TRUE(m_forest) << error;
         ASSERT_GT(m_forest->clusters().size(), 1u);
-        ASSERT_EQ(m_forest->levelsOfDetail().size(), 2u);
+        ASSERT_EQ(m_forest->levelsOfDetail().size(), 3u);
         m_material = std::make_unique<Material>(Shader::find("Standard"));
         m_material->setColor("_EmissionColor", Color(0.5f, 0.5f, 0.5f, 1));
         m_object = &scene().createObject("Forest");
@@ -196,11 +197,14 @@ protected:
 };
 
 TEST_F(ForestLevels, AFarForestDrawsFewerTrianglesThanANearOne) {
-    const long middle = trianglesFrom(60.0f), far = trianglesFrom(200.0f);
+    const long middle = trianglesFrom(50.0f), far = trianglesFrom(200.0f);
     EXPECT_EQ(middle, triangles(*m_forest->levelsOfDetail()[0].mesh));
-    EXPECT_EQ(far, triangles(*m_forest->levelsOfDetail()[1].mesh));
+    EXPECT_EQ(far, triangles(*m_forest->levelsOfDetail()[2].mesh));
     EXPECT_LT(middle, triangles(*m_forest) * 3 / 4);
     EXPECT_LT(far, middle / 2);
+    // Four times as large, its trees are drawn from 200 m as finely as they were from 50.
+    m_object->transform().setLocalScale(Vector3(4.0f));
+    EXPECT_EQ(trianglesFrom(200.0f), middle);
 }
 
 TEST_F(ForestLevels, CloseUpThePictureIsTheFullMesh) {

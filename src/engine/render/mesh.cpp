@@ -49,6 +49,7 @@ std::unique_ptr<Mesh> Mesh::clone() const {
 
 void Mesh::setVertices(std::span<const Vector3> positions) {
     m_positions.assign(positions.begin(), positions.end());
+    m_levels.clear();  // they were made of the shape these positions replace
     const std::size_t n = m_positions.size();
     m_normals.resize(n, Vector3(0, 0, 1));
     m_tangents.resize(n, Vector4(1, 0, 0, 1));
@@ -350,34 +351,49 @@ std::unique_ptr<Mesh> makeCube() {
     return b.build("Cube");
 }
 
-std::unique_ptr<Mesh> makeSphere() {
+// The round primitives in rings and segments around: the full shape, then coarser ones for where it is
+// small on screen, below the pixels a metre of it (its own diameter) spans.
+struct Rounding {
+    int rings, segments;
+    float belowPixelsPerMetre;  // 0: the full shape
+};
+constexpr Rounding kRoundings[] = {{16, 24, 0.0f}, {10, 16, 64.0f}, {6, 10, 20.0f}};
+
+std::unique_ptr<Mesh> makeSphere(const Rounding& rounding) {
     Builder b;
     std::vector<std::tuple<float, float, Vector2>> rings;
-    constexpr int kRings = 16;
-    for (int r = 0; r <= kRings; ++r) {
-        const float phi = std::numbers::pi_v<float> * (float(r) / kRings - 0.5f);
+    for (int r = 0; r <= rounding.rings; ++r) {
+        const float phi = std::numbers::pi_v<float> * (float(r) / float(rounding.rings) - 0.5f);
         rings.emplace_back(0.5f * std::cos(phi), 0.5f * std::sin(phi), Vector2(std::cos(phi), std::sin(phi)));
     }
-    revolve(b, rings, 24);
+    revolve(b, rings, rounding.segments);
     return b.build("Sphere");
 }
 
-std::unique_ptr<Mesh> makeCapsule() {
+std::unique_ptr<Mesh> makeCapsule(const Rounding& rounding) {
     Builder b;
     std::vector<std::tuple<float, float, Vector2>> rings;
-    constexpr int kHalf = 8;
-    for (int r = 0; r <= kHalf; ++r) {  // bottom hemisphere, centred at y = -0.5
-        const float phi = std::numbers::pi_v<float> * 0.5f * (float(r) / kHalf - 1.0f);
+    const int half = rounding.rings / 2;
+    for (int r = 0; r <= half; ++r) {  // bottom hemisphere, centred at y = -0.5
+        const float phi = std::numbers::pi_v<float> * 0.5f * (float(r) / float(half) - 1.0f);
         rings.emplace_back(0.5f * std::cos(phi), -0.5f + 0.5f * std::sin(phi),
                            Vector2(std::cos(phi), std::sin(phi)));
     }
-    for (int r = 0; r <= kHalf; ++r) {  // top hemisphere, centred at y = 0.5
-        const float phi = std::numbers::pi_v<float> * 0.5f * (float(r) / kHalf);
+    for (int r = 0; r <= half; ++r) {  // top hemisphere, centred at y = 0.5
+        const float phi = std::numbers::pi_v<float> * 0.5f * (float(r) / float(half));
         rings.emplace_back(0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi),
                            Vector2(std::cos(phi), std::sin(phi)));
     }
-    revolve(b, rings, 24);
+    revolve(b, rings, rounding.segments);
     return b.build("Capsule");
+}
+
+template <class Make>
+std::unique_ptr<Mesh> rounded(Make&& make) {
+    std::unique_ptr<Mesh> mesh = make(kRoundings[0]);
+    for (std::size_t i = 1; i < std::size(kRoundings); ++i)
+        mesh->addLevelOfDetail(make(kRoundings[i]), kRoundings[i].belowPixelsPerMetre);
+    return mesh;
 }
 
 std::unique_ptr<Mesh> makeCylinder() {
@@ -453,9 +469,9 @@ Mesh* Mesh::enclosingSphere() {
 std::unique_ptr<Mesh> Mesh::createPrimitive(PrimitiveType type) {
     switch (type) {
         case PrimitiveType::Sphere:
-            return makeSphere();
+            return rounded(makeSphere);
         case PrimitiveType::Capsule:
-            return makeCapsule();
+            return rounded(makeCapsule);
         case PrimitiveType::Cylinder:
             return makeCylinder();
         case PrimitiveType::Cube:

@@ -44,8 +44,8 @@ class Mesh;
 
 // A coarser stand-in for a mesh where the mesh is small on screen. It has the mesh's sub-meshes and as many
 // clusters, its cluster c standing in for the mesh's cluster c (or for the whole mesh, without clusters),
-// and is drawn for a piece whose nearest point lies so far away that a metre there spans fewer than
-// `belowPixelsPerMetre` pixels of the image.
+// and is drawn for a piece whose nearest point lies so far away that a metre of the mesh there (scaled with
+// its object) spans fewer than `belowPixelsPerMetre` pixels of the image.
 struct LevelOfDetail {
     std::unique_ptr<Mesh> mesh;
     float belowPixelsPerMetre = 0.0f;
@@ -99,8 +99,8 @@ public:
     void recalculateNormals();
 
     // Coarser levels, each drawn farther away than the one before: a level is refused with a logged line
-    // unless it fits (LevelOfDetail) and its threshold lies below the previous level's. Setting triangles
-    // or the sub-mesh count drops them, as it drops the clusters.
+    // unless it fits (LevelOfDetail) and its threshold lies below the previous level's. Setting vertices,
+    // triangles or the sub-mesh count drops them (a mesh reshaped by its owner is drawn as it is).
     void addLevelOfDetail(std::unique_ptr<Mesh> coarser, float belowPixelsPerMetre);
     const std::vector<LevelOfDetail>& levelsOfDetail() const { return m_levels; }
     // What to draw of a piece of this mesh where a metre spans `pixelsPerMetre` pixels: this mesh or the

@@ -188,12 +188,20 @@ struct Visible {
     int clusterCount = 0;  // 0: the whole mesh
 };
 
+// How many metres of the world a metre of the mesh spans under `model`, along its longest axis: a mesh's
+// levels of detail are judged by its own metres, so a tree scaled up is drawn finely farther off.
+float meshScale(const Matrix4x4& model) {
+    return std::max(
+        {glm::length(Vector3(model[0])), glm::length(Vector3(model[1])), glm::length(Vector3(model[2]))});
+}
+
 // Adds what `frustum` sees of `r`: the whole mesh, or each run of consecutive clusters that meet the view
 // and take the same level of detail (a forest in view from its middle draws only the trees in front, and
 // its far trees coarser).
 void cullClusters(Renderer& r, Mesh& mesh, const Frustum& frustum, const Vector3& eye,
                   const DetailView& detail, std::vector<Visible>& out) {
     const Matrix4x4 model = r.transform().localToWorldMatrix();
+    const float scale = meshScale(model);
     const std::vector<MeshCluster>& clusters = mesh.clusters();
     const int count = static_cast<int>(clusters.size());
     Visible* run = nullptr;
@@ -204,7 +212,7 @@ void cullClusters(Renderer& r, Mesh& mesh, const Frustum& frustum, const Vector3
             continue;
         }
         const float distance = glm::length(b.center - eye);
-        Mesh* level = &mesh.levelOfDetail(detail.pixelsPerMetreAt(b));
+        Mesh* level = &mesh.levelOfDetail(detail.pixelsPerMetreAt(b) * scale);
         if (run && run->mesh == level) {
             ++run->clusterCount;
             run->distance = std::min(run->distance, distance);
@@ -228,7 +236,10 @@ std::vector<Visible> cull(const Frustum& frustum, std::uint32_t mask, const Vect
         const Bounds b = r->bounds();
         if (!frustum.sees(b)) continue;
         if (mesh->clusters().empty())
-            out.push_back({r, &mesh->levelOfDetail(detail.pixelsPerMetreAt(b)), glm::length(b.center - eye)});
+            out.push_back({r,
+                           &mesh->levelOfDetail(detail.pixelsPerMetreAt(b) *
+                                                meshScale(r->transform().localToWorldMatrix())),
+                           glm::length(b.center - eye)});
         else
             cullClusters(*r, *mesh, frustum, eye, detail, out);
     }
