@@ -3,7 +3,9 @@
 //
 // The curve: f(x) = x up to 0.6, then 0.6 + 0.4 (1 - exp(-(x - 0.6) / 0.4)). A colour is mapped by
 // 0.75 c f(m) / m + 0.25 f(c), m its brightest channel, so a grey maps to f itself.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/render/graphics.h"
 #include "engine/render/material.h"
@@ -194,6 +196,98 @@ TEST_F(BloomTest, EvenLightSpreadsIntoItselfToTheLastTexel) {
     const std::vector<Color> texels = bloom->readPixels();
     for (std::size_t i = 0; i < texels.size(); ++i)
         ASSERT_NEAR(texels[i].r, 2.0f, 2e-3f) << "texel " << i % 25 << ", " << i / 25;
+    RenderTexture::releaseTemporary(bloom);
+}
+
+// The bloom filters as the kernels apply them, on the CPU: one channel, levels rows from the bottom.
+struct Level {
+    int width = 0, height = 0;
+    std::vector<double> texels;
+    double at(int x, int y) const {
+        return texels[std::size_t(std::clamp(y, 0, height - 1) * width + std::clamp(x, 0, width - 1))];
+    }
+    // A bilinear sample clamped to the edge, as a sampler gives it.
+    double sample(double u, double v) const {
+        const double px = u * width - 0.5, py = v * height - 0.5;
+        const int x = int(std::floor(px)), y = int(std::floor(py));
+        const double fx = px - x, fy = py - y;
+        return (1 - fy) * ((1 - fx) * at(x, y) + fx * at(x + 1, y)) +
+               fy * ((1 - fx) * at(x, y + 1) + fx * at(x + 1, y + 1));
+    }
+    // The mean of four samples `d` texels of this level diagonally around (u, v).
+    double taps(double u, double v, double d) const {
+        const double du = d / width, dv = d / height;
+        return 0.25 * (sample(u - du, v - dv) + sample(u + du, v - dv) + sample(u - du, v + dv) +
+                       sample(u + du, v + dv));
+    }
+    template <class F>
+    static Level made(int width, int height, F&& texel) {
+        Level l{width, height, std::vector<double>(std::size_t(width * height))};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                l.texels[std::size_t(y * width + x)] = texel((x + 0.5) / width, (y + 0.5) / height, x, y);
+        return l;
+    }
+};
+
+// What lies above threshold 1 with knee 0.5 in a grey of `v`.
+double above(double v) {
+    const double soft = std::clamp(v - 0.5, 0.0, 1.0);
+    return v * std::max(soft * soft / 2.0, v - 1.0) / std::max(v, 1e-5);
+}
+
+TEST_F(BloomTest, FiveLevelsSpreadAsTheFiltersSay) {
+    // A 256 x 128 frame has all five levels (64 x 32 down to 4 x 2). Spots of light in the middle and in a
+    // corner, and a bar along an edge, so the clamped edges and every level's texels count; the spread is
+    // checked texel by texel against the same filters on the CPU.
+    constexpr int kWidth = 256, kHeight = 128;
+    const auto value = [](int x, int y) {
+        if (x >= 100 && x < 104 && y >= 60 && y < 66) return 8.0;
+        if (x >= 252 && y < 4) return 4.0;
+        if (y >= 126 && x < 64) return 2.0;
+        return 0.25;
+    };
+    Texture2D source(kWidth, kHeight, TextureFormat::RGBA16F, false, true);
+    source.setFilterMode(FilterMode::Point);
+    std::vector<Color> pixels(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const float v = float(value(x, y));
+            pixels[std::size_t(y * kWidth + x)] = Color(v, v, v, 1);
+        }
+    source.setPixels(pixels);
+    source.apply();
+    RenderTexture frame(kWidth, kHeight, 0, TextureFormat::RGBA16F);
+    Graphics::blit(&source, &frame, nullptr);
+
+    std::vector<Level> down{Level::made(kWidth / 4, kHeight / 4, [&](double, double, int x, int y) {
+        double sum = 0;
+        for (int i = 0; i < 16; ++i) sum += above(value(4 * x + i % 4, 4 * y + i / 4));
+        return sum / 16;
+    })};
+    while (down.size() < 5) {
+        const Level& from = down.back();
+        down.push_back(Level::made(from.width / 2, from.height / 2,
+                                   [&](double u, double v, int, int) { return from.taps(u, v, 1.0); }));
+    }
+    const double scatter = m_settings.scatter;
+    Level wide = down.back();
+    for (std::size_t i = down.size() - 1; i-- > 0;)
+        wide = Level::made(down[i].width, down[i].height, [&](double u, double v, int x, int y) {
+            return (1 - scatter) * down[i].at(x, y) + scatter * wide.taps(u, v, 0.5);
+        });
+
+    RenderTexture* bloom = render::renderBloom(frame, m_settings);
+    ASSERT_NE(bloom, nullptr);
+    ASSERT_EQ(bloom->width(), wide.width);
+    ASSERT_EQ(bloom->height(), wide.height);
+    const std::vector<Color> texels = bloom->readPixels();
+    for (int y = 0; y < wide.height; ++y)
+        for (int x = 0; x < wide.width; ++x) {
+            const double expected = wide.at(x, y);
+            ASSERT_NEAR(texels[std::size_t(y * wide.width + x)].r, expected, 2e-3 * expected + 1e-5)
+                << "texel " << x << ", " << y;
+        }
     RenderTexture::releaseTemporary(bloom);
 }
 

@@ -1,6 +1,8 @@
 #include "engine/render/post_processing.h"
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -55,6 +57,31 @@ ComputeShader* bloomKernels() {
     return found.kernels;
 }
 
+// The levels Spread makes in one group, as many as its kSpreadLevels: all but the first two.
+constexpr int kSpreadLevels = kBloomLevels - 2;
+
+// Where Spread keeps its levels, kept by the context and grown to the longest chain asked for.
+struct SpreadScratch {
+    std::unique_ptr<ComputeBuffer> texels;
+};
+
+// Lays `sizes` out one after another in the scratch for Spread, which it returns.
+ComputeBuffer* layOutSpread(ComputeShader& kernels, int levelsId, std::span<const glm::ivec2> sizes) {
+    std::vector<int> levels(4 * kSpreadLevels, 0);
+    int texels = 0;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        levels[4 * k] = texels;
+        levels[4 * k + 1] = sizes[k].x;
+        levels[4 * k + 2] = sizes[k].y;
+        texels += sizes[k].x * sizes[k].y;
+    }
+    kernels.setFloats(levelsId, std::vector<float>(levels.begin(), levels.end()));
+    SpreadScratch& scratch = RenderContext::current().local<SpreadScratch>();
+    if (!scratch.texels || scratch.texels->count() < texels)
+        scratch.texels = std::make_unique<ComputeBuffer>(texels, int(sizeof(glm::vec4)));
+    return scratch.texels.get();
+}
+
 RenderTexture* bloomTarget(int width, int height) {
     RenderTextureDescriptor desc{std::max(1, width), std::max(1, height), 1, TextureDimension::Tex2D,
                                  TextureFormat::RGBA16F};
@@ -74,10 +101,11 @@ RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) 
     ComputeShader* kernels = bloomKernels();
     if (!kernels || settings.intensity <= 0.0f) return nullptr;
     static const int kSource = propertyId("_Source"), kLevel = propertyId("_Level"),
-                     kTarget = propertyId("_Target");
+                     kTarget = propertyId("_Target"), kSpread = propertyId("_BloomSpread"),
+                     kLevels = propertyId("_SpreadLevels");
     const int prefilter = kernels->findKernel("Prefilter"), downsample = kernels->findKernel("Downsample"),
-              upsample = kernels->findKernel("Upsample");
-    if (prefilter < 0 || downsample < 0 || upsample < 0) return nullptr;
+              upsample = kernels->findKernel("Upsample"), spread = kernels->findKernel("Spread");
+    if (prefilter < 0 || downsample < 0 || upsample < 0 || spread < 0) return nullptr;
     kernels->setFloat("_BloomThreshold", settings.threshold);
     kernels->setFloat("_BloomKnee", settings.knee);
     kernels->setFloat("_BloomScatter", settings.scatter);
@@ -100,21 +128,38 @@ RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) 
                           (target->height() + kGroupSize - 1) / kGroupSize, 1);
     };
 
-    std::vector<RenderTexture*> down;
+    std::vector<glm::ivec2> sizes;
     for (int w = frame.width() / 4, h = frame.height() / 4;
-         static_cast<int>(down.size()) < kBloomLevels && w >= 2 && h >= 2; w /= 2, h /= 2) {
-        RenderTexture* level = lend(w, h);
+         static_cast<int>(sizes.size()) < kBloomLevels && w >= 2 && h >= 2; w /= 2, h /= 2)
+        sizes.emplace_back(w, h);
+    if (sizes.empty()) return nullptr;
+    // The levels made by dispatches of their own; with three or more, Spread makes the rest, from the
+    // third on, and gathers them into the third.
+    const std::size_t own = sizes.size() >= 3 ? 2 : sizes.size();
+    std::vector<RenderTexture*> down;
+    for (std::size_t i = 0; i < own; ++i) {
+        RenderTexture* level = lend(sizes[i].x, sizes[i].y);
         if (!level) return keepOnly(nullptr);
         down.push_back(level);
     }
-    if (down.empty()) return nullptr;
 
     run(prefilter, &frame, down[0]);
     for (std::size_t i = 1; i < down.size(); ++i) run(downsample, down[i - 1], down[i]);
 
-    // Gathered from the smallest level up, each level blended over the wider spread below it.
     RenderTexture* wide = down.back();
-    for (std::size_t i = down.size() - 1; i-- > 0;) {
+    std::size_t gatherFrom = down.size() - 1;
+    if (sizes.size() > own) {
+        RenderTexture* gathered = lend(sizes[own].x, sizes[own].y);
+        if (!gathered) return keepOnly(nullptr);
+        kernels->setBuffer(spread, kSpread, layOutSpread(*kernels, kLevels, std::span(sizes).subspan(own)));
+        kernels->setTexture(spread, kSource, down.back());
+        kernels->setTexture(spread, kTarget, gathered);
+        kernels->dispatch(spread, 1, 1, 1);
+        wide = gathered;
+        gatherFrom = down.size();
+    }
+    // Gathered from the smallest level up, each level blended over the wider spread below it.
+    for (std::size_t i = gatherFrom; i-- > 0;) {
         RenderTexture* gathered = lend(down[i]->width(), down[i]->height());
         if (!gathered) return keepOnly(nullptr);
         kernels->setTexture(upsample, kLevel, down[i]);
