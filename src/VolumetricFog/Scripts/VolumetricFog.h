@@ -134,6 +134,7 @@ public:
     static constexpr int kLightKernel = 1;
     // The kernel that carries last frame's light cells over to where they lie in this frame's light volume.
     static constexpr int kReprojectKernel = 2;
+    // Every cell is refreshed at least once in this many frames.
     static constexpr int kRefreshPeriod = 4;
     // A camera that moves farther than this in one frame has been cut to another place.
     static constexpr float kCutDistance = 2.0f;
@@ -187,6 +188,11 @@ private:
     Reuse ChooseReuse();
     // The lists' runs of group indices for this frame's dispatches, from each group's eight corners.
     void PlanRefresh();
+    // The slab of the groups at depth index `groupZ`: the rows of groups along the depth in kRefreshPeriod
+    // runs, nearest first.
+    int SlabOf(int groupZ) const;
+    // Where the scatter kernel starts this frame: the slices in front of it are unchanged.
+    int ScatterFirstSlice() const;
 
     // Without both kernels there is no fog to draw; said once, and the image passes through.
     bool hasKernels();
@@ -245,11 +251,6 @@ private:
     std::vector<std::uint8_t> m_LightRefreshed;   // per thread group, this frame
     Reuse m_Reuse = Reuse::Cut;
     int m_RefreshSlab = 0;  // the slab refreshed this frame, 0 nearest
-    // The slab of the groups at depth index `groupZ`: the rows of groups along the depth in kRefreshPeriod
-    // runs, nearest first.
-    int SlabOf(int groupZ) const;
-    // Where the scatter kernel starts this frame: the slices in front of it are unchanged.
-    int ScatterFirstSlice() const;
     std::vector<TubeLightShadowPlane::Params> sppArr;
 
     engine::Ref<FogLight> m_DirectionalLight;
