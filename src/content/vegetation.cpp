@@ -335,7 +335,9 @@ void addBush(Builder& b, int seed) {
 }
 
 // Tufts of thin blades, each one sheet of triangles for a two-sided material (the TwoSided shader lights
-// its back as the mirror of its front); their normals lean up so grass takes the sky's light.
+// its back as the mirror of its front); their normals lean up so grass takes the sky's light. Farther off,
+// where a blade is narrower than a pixel, every other blade of each tuft, then one in four.
+constexpr float kGrassLevels[] = {16.0f, 6.0f};
 void addGrass(Builder& b, int seed, float w, float d, int count) {
     Rng rng(seed);
     b.use(0);
@@ -353,6 +355,7 @@ void addGrass(Builder& b, int seed, float w, float d, int count) {
             const Vector3 midL = base - side * width * 0.4f + Vector3(0.0f, h * 0.5f, 0.0f) + bend * 0.35f;
             const Vector3 midR = base + side * width * 0.4f + Vector3(0.0f, h * 0.5f, 0.0f) + bend * 0.35f;
             const float light = rng.range(0.85f, 1.1f);
+            if (k % (1 << b.level()) != 0) continue;
             const Vector3 n = glm::normalize(facing * 0.35f + Vector3(0.0f, 1.0f, 0.0f));
             const std::uint32_t l = b.vertex(base - side * width * 0.5f, n, grey(0.3f * light));
             const std::uint32_t r = b.vertex(base + side * width * 0.5f, n, grey(0.3f * light));
@@ -497,7 +500,8 @@ std::vector<MeshKind> vegetationKinds() {
         {"GrassPatch",
          1,
          {{"seed", 1}, {"w", 4}, {"d", 4}, {"count", 40}},
-         [](Builder& b, const Params& p) { addGrass(b, p.seed(), p["w"], p["d"], p.count("count")); }},
+         [](Builder& b, const Params& p) { addGrass(b, p.seed(), p["w"], p["d"], p.count("count")); },
+         {std::begin(kGrassLevels), std::end(kGrassLevels)}},
         {"Mushrooms",
          2,
          {{"seed", 1}, {"count", 4}},

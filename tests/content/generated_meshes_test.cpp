@@ -162,21 +162,21 @@ int triangleCount(const Mesh& mesh) {
     return count;
 }
 
-// Trees far off are drawn coarser: each level has fewer triangles than the one before (a forest, of pines
-// and oaks, at least a quarter fewer; an oak's far level loses only its trunk's curve, for its crowns are
-// what shows from above), stands in for the same clusters (the same few trees of a forest) and is the same
-// tree, within the full tree's bounds and filling most of them.
-TEST(GeneratedMeshes, TreesHaveCoarserLevelsOfTheSameTrees) {
+// Trees and grass far off are drawn coarser: each level has fewer triangles than the one before (a forest,
+// of pines and oaks, at least a quarter fewer; an oak's far level loses only its trunk's curve, for its
+// crowns are what shows from above; grass half its blades), stands in for the same clusters (the same few
+// trees of a forest) and is the same plant, within the full one's bounds and filling most of them.
+TEST(GeneratedMeshes, VegetationHasCoarserLevelsOfTheSamePlants) {
     struct Case {
         const char* name;
         int mostPerCentOfTheLevelBefore;
     };
     for (const auto& [name, share] :
          {Case{"Pine:seed=402,height=10", 75}, Case{"Oak:seed=401,height=7.5", 90},
-          Case{"Forest:seed=479,w=40,d=30,count=45", 75}}) {
+          Case{"Forest:seed=479,w=40,d=30,count=45", 75}, Case{"GrassPatch:seed=410,w=8,d=8,count=50", 60}}) {
         const auto mesh = generate(name);
         ASSERT_NE(mesh, nullptr);
-        ASSERT_EQ(mesh->levelsOfDetail().size(), 3u) << name;
+        ASSERT_FALSE(mesh->levelsOfDetail().empty()) << name;
         const Mesh* finer = mesh.get();
         for (const engine::LevelOfDetail& level : mesh->levelsOfDetail()) {
             const Mesh& coarser = *level.mesh;
