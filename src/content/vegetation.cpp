@@ -83,8 +83,8 @@ void needleCone(Builder& b, const Vector3& base, float radius, float height, int
     }
 }
 
-// A trunk's or a limb's sides at each level, and whether its end is closed: coarser ones end hidden in
-// foliage.
+// A trunk's or a limb's sides at each level (coarser levels also leave the ends open: they end hidden in
+// foliage).
 int sidesAt(const Builder& b, int full) {
     return b.level() == 0 ? full : std::max(3, full * (b.level() == 1 ? 2 : 1) / 3 + 1);
 }
