@@ -45,20 +45,21 @@ struct Surface {
     vec3 normal;
 };
 
-// False where nothing was drawn and outside the proxy volume.
+// False where nothing was drawn and outside the proxy volume. The passes never discard but add nothing
+// there: the software rasteriser tests the depth of a shader that may discard only after running it, so
+// the light would be shaded over every pixel its proxy covers, the background and all that lies beyond the
+// proxy included, instead of only where the depth test keeps the proxy.
 bool readSurface(out Surface s) {
     vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     float d = texture(_CameraDepthTexture, uv).r;
-    if (d >= 1.0) return false;
     s.position = worldPositionFromDepth(uv, d);
     vec3 local = (_WorldToObject * vec4(s.position, 1.0)).xyz;
-    if (any(greaterThan(abs(local), vec3(0.5)))) return false;
     GBufferSurface g = readGBuffer(uv);
     s.albedo = g.albedo;
     s.specular = g.specular;
     s.smoothness = g.smoothness;
     s.normal = g.normal;
-    return true;
+    return d < 1.0 && all(lessThanEqual(abs(local), vec3(0.5)));
 }
 
 // The arc from a to b (unit vectors) contributes acos(a.b) times the z of their normalised cross product.
@@ -249,11 +250,12 @@ float areaLightShadow(vec3 position, vec3 normal) {
 
 void main() {
     Surface s;
-    if (!readSurface(s)) discard;
+    bool inside = readSurface(s);
     vec3 light = areaLight(s);
     // Where the light adds next to nothing its shadow is not worth looking up.
-    if (max(light.r, max(light.g, light.b)) < 1e-4) discard;
-    o_Color = vec4(light * areaLightShadow(s.position, s.normal), 0.0);
+    bool adds = inside && max(light.r, max(light.g, light.b)) >= 1e-4;
+    float shadow = adds ? areaLightShadow(s.position, s.normal) : 1.0;
+    o_Color = adds ? vec4(light * shadow, 0.0) : vec4(0.0);
 }
 #endif
 endglsl
@@ -267,8 +269,9 @@ glsl
 #ifdef FRAGMENT
 void main() {
     Surface s;
-    if (!readSurface(s)) discard;
-    o_Color = vec4(areaLight(s), 0.0);
+    bool inside = readSurface(s);
+    vec3 light = areaLight(s);
+    o_Color = inside ? vec4(light, 0.0) : vec4(0.0);
 }
 #endif
 endglsl

@@ -123,10 +123,9 @@ void main() { gl_Position = objectToClip(a_Position); }
 void main() {
     vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     Surface s;
-    if (!readSurface(uv, s)) discard;
+    bool drawn = readSurface(uv, s);
     vec3 toLight = _LightPosition.xyz - s.position;
     float distance = length(toLight);
-    if (distance >= _LightPosition.w) discard;
     vec3 l = toLight / max(distance, 1e-5);
     float attenuation = rangeAttenuation(distance, _LightPosition.w);
     if (_LightSpot.w >= -1.0) {
@@ -135,7 +134,8 @@ void main() {
     }
     vec3 v = normalize(_WorldSpaceCameraPos.xyz - s.position);
     vec3 lit = shadeLight(s.albedo, s.specular, s.smoothness, s.normal, l, v, _LightColor.rgb);
-    o_Color = vec4(lit * attenuation, 0.0);
+    // Left out rather than discarded beyond the range, for the reason the directional passes give.
+    o_Color = drawn && distance < _LightPosition.w ? vec4(lit * attenuation, 0.0) : vec4(0.0);
 }
 #endif
 endglsl

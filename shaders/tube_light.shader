@@ -85,12 +85,10 @@ float smithVisibility(float nl, float nv, float alpha) {
 void main() {
     vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     float depth = texture(_CameraDepthTexture, uv).r;
-    if (depth >= 1.0) discard;
     vec3 position = worldPositionFromDepth(uv, depth);
 
     float fade = tubeShadowPlane(_ShadowPlane0, _ShadowPlaneFeather0, position) *
                  tubeShadowPlane(_ShadowPlane1, _ShadowPlaneFeather1, position);
-    if (fade <= 0.0) discard;
 
     vec3 a = _LightPos.xyz - position;
     vec3 axis = _LightAxis.xyz * _LightLength;
@@ -99,7 +97,6 @@ void main() {
     float radius = max(_LightRadius, 0.0);
     float beyond = max(length(a + axis * t) - radius, 0.0);
     float window = tubeRangeWindow(beyond, min(_LightPos.w, 1e30));
-    if (window <= 0.0) discard;
 
     GBufferSurface surface = readGBuffer(uv);
     vec3 albedo = surface.albedo;
@@ -134,7 +131,11 @@ void main() {
         light += fresnel * (kPi * brdf * nl / (dist * dist));
     }
 
-    o_Color = vec4(_LightColor.rgb * light * window * fade, 0.0);
+    // Nothing is discarded, only left out: the software rasteriser tests the depth of a shader that may
+    // discard only after running it, which would shade every pixel the proxy covers, the background and
+    // all that lies beyond the proxy included, instead of only where the depth test keeps the proxy.
+    bool lit = depth < 1.0 && fade > 0.0 && window > 0.0;
+    o_Color = lit ? vec4(_LightColor.rgb * light * window * fade, 0.0) : vec4(0.0);
 }
 #endif
 endglsl
