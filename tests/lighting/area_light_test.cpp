@@ -232,6 +232,8 @@ TEST_F(AreaLightTest, OneBufferPerCameraClearedAndRefilledNeverRemade) {
     AreaLight& light = addLight<AreaLight>("Gate", {0, 0, 0});
     Camera& a = addCamera("A", {0, 0, 6}, kLookBack);
     Camera& b = addCamera("B", {2, 0, 6}, kLookBack);
+    b.clearFlags = CameraClearFlags::Depth;  // draws over the first camera's picture instead of clearing it,
+                                             // so both are seen and render
     frame();
     ASSERT_EQ(lightBuffers(a).size(), 1u);
     ASSERT_EQ(lightBuffers(b).size(), 1u);
@@ -261,6 +263,8 @@ TEST_F(AreaLightTest, DestroyedCamerasAreForgottenAndTheLightDetachesFromTheRest
     AreaLight& light = addLight<AreaLight>("Gate", {0, 0, 0});
     Camera& a = addCamera("A", {0, 0, 6}, kLookBack);
     Camera& b = addCamera("B", {2, 0, 6}, kLookBack);
+    b.clearFlags = CameraClearFlags::Depth;  // draws over the first camera's picture instead of clearing it,
+                                             // so both are seen and render
     frame();
     ASSERT_EQ(light.m_Cameras.size(), 2u);
 
@@ -316,6 +320,8 @@ TEST_F(AreaLightShadowTest, TwoCamerasOneShadowRenderPerFrame) {
     AreaLight& light = shadowedLight(0);
     Camera& a = addCamera("A", {0, 0, 6}, kLookBack);
     Camera& b = addCamera("B", {2, 0, 6}, kLookBack);
+    b.clearFlags = CameraClearFlags::Depth;  // draws over the first camera's picture instead of clearing it,
+                                             // so both are seen and render
     for (int i = 0; i < 3; ++i) {
         render::stats() = {};
         frame();

@@ -186,6 +186,8 @@ TEST_F(TubeLightTest, ColoursInBothColourSpaces) {
 TEST_F(TubeLightTest, TwoCamerasTwoBuffersReusedAndDestroyedCamerasForgotten) {
     TubeLight& light = lightInView();
     Camera& other = addCamera("Other", {1, 0, -5});
+    other.clearFlags = CameraClearFlags::Depth;  // draws over the first camera's picture instead of clearing
+                                                 // it, so both are seen and render
     frame();
     ASSERT_EQ(lightBuffers(*m_camera).size(), 1u);
     ASSERT_EQ(lightBuffers(other).size(), 1u);

@@ -6,6 +6,8 @@
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/pipeline.h"
+#include "engine/render/render_callbacks.h"
 #include "engine/render/texture.h"
 #include "render_fixture.h"
 
@@ -294,6 +296,66 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameStartCase{"DepthOnly", CameraClearFlags::Depth, {0, 0, 0, 255}},
                       FrameStartCase{"Nothing", CameraClearFlags::Nothing, {0, 0, 0, 255}}),
     [](const ::testing::TestParamInfo<FrameStartCase>& info) { return std::string(info.param.name); });
+
+// What can make a camera under a later one that clears the whole frame still worth rendering.
+enum class Keeps { Nothing, LaterClearsOnlyDepth, LaterDrawsIntoATexture, CommandBuffer, Script, OwnTexture };
+
+struct PaintedOverCase {
+    const char* name;
+    Keeps keeps;
+    int cameras;  // rendered in the frame
+};
+
+class PaintedOver : public PipelineTest, public ::testing::WithParamInterface<PaintedOverCase> {};
+
+class PreRenderProbe : public Component, public RenderCallbacks {
+public:
+    void onPreRender() override {}
+};
+
+TEST_P(PaintedOver, CameraIsLeftOutOnlyWhenNothingOfItCanBeSeenOrRun) {
+    Camera& under = addCamera({0, 0, 0}, {0, 0, 0}, {1, 0, 0, 1});
+    Camera& later = addCamera({0, 0, 0}, {0, 0, 0}, {0, 0, 1, 1});
+    later.depth = 1.0f;
+    CommandBuffer buffer;
+    RenderTexture texture(kSize, kSize, 24, TextureFormat::RGBA8);
+    switch (GetParam().keeps) {
+        case Keeps::Nothing:
+            break;
+        case Keeps::LaterClearsOnlyDepth:
+            later.clearFlags = CameraClearFlags::Depth;
+            break;
+        case Keeps::LaterDrawsIntoATexture:
+            later.setTargetTexture(&texture);
+            break;
+        case Keeps::CommandBuffer:
+            under.addCommandBuffer(CameraEvent::AfterLighting, &buffer);
+            break;
+        case Keeps::Script:
+            under.gameObject().addComponent<PreRenderProbe>();
+            break;
+        case Keeps::OwnTexture:
+            under.setTargetTexture(&texture);
+            break;
+    }
+    render::stats() = {};
+    renderer().renderFrame();
+    EXPECT_EQ(render::stats().cameras, GetParam().cameras);
+    // The frame shows the later camera's blue, unless it draws elsewhere or only over what is under it.
+    const Keeps keeps = GetParam().keeps;
+    const bool underShows = keeps == Keeps::LaterDrawsIntoATexture || keeps == Keeps::LaterClearsOnlyDepth;
+    EXPECT_EQ(pixel(0, 0), underShows ? glm::ivec4(255, 0, 0, 255) : glm::ivec4(0, 0, 255, 255));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, PaintedOver,
+    ::testing::Values(PaintedOverCase{"UnderAWholeClear", Keeps::Nothing, 1},
+                      PaintedOverCase{"UnderAnOverlay", Keeps::LaterClearsOnlyDepth, 2},
+                      PaintedOverCase{"UnderACameraDrawingElsewhere", Keeps::LaterDrawsIntoATexture, 2},
+                      PaintedOverCase{"WithACommandBuffer", Keeps::CommandBuffer, 2},
+                      PaintedOverCase{"WithAScript", Keeps::Script, 2},
+                      PaintedOverCase{"DrawingIntoATexture", Keeps::OwnTexture, 2}),
+    [](const ::testing::TestParamInfo<PaintedOverCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PipelineTest, RenderedFrameCountAdvancesOncePerFrame) {
     addCamera({0, 0, 0});

@@ -8,8 +8,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/command_buffer.h"
-#include "engine/render/render_context.h"
 #include "engine/render/pipeline.h"
+#include "engine/render/render_context.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -58,6 +58,13 @@ std::vector<CommandBuffer*> Camera::commandBuffers(CameraEvent event) const {
         for (const auto& b : found->second)
             if (b) out.push_back(b.get());
     return out;
+}
+
+bool Camera::hasCommandBuffers() const {
+    for (const auto& [event, buffers] : m_buffers)
+        for (const auto& b : buffers)
+            if (b) return true;
+    return false;
 }
 
 void Camera::render() {

@@ -82,6 +82,7 @@ public:
     void removeAllCommandBuffers();
     // The live buffers attached at `event`, in the order they were attached.
     std::vector<CommandBuffer*> commandBuffers(CameraEvent event) const;
+    bool hasCommandBuffers() const;
 
     // Renders this camera now (also when disabled), into its target texture or the frame.
     void render();

@@ -11,6 +11,7 @@
 #include "engine/render/pipeline.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/profiler.h"
+#include "engine/render/render_callbacks.h"
 #include "engine/render/render_quality.h"
 #include "engine/render/stb.h"
 #include "engine/render/texture.h"
@@ -18,6 +19,19 @@
 namespace engine::render {
 
 namespace {
+// Cameras draw over one another in depth order, each over the whole frame; one that a later camera's clear
+// paints over entirely can be left out, unless something of it runs besides its picture: a command buffer,
+// or a script on its object called back as it renders.
+bool hiddenUnderLaterCamera(const std::vector<Camera*>& cameras, std::size_t index) {
+    const Camera& camera = *cameras[index];
+    if (camera.targetTexture() || camera.hasCommandBuffers()) return false;
+    for (const auto& component : camera.gameObject().components())
+        if (dynamic_cast<const RenderCallbacks*>(component.get())) return false;
+    for (std::size_t later = index + 1; later < cameras.size(); ++later)
+        if (!cameras[later]->targetTexture() && clearsWholeImage(*cameras[later])) return true;
+    return false;
+}
+
 // Alive, oldest first.
 std::vector<Renderer*>& liveRenderers() {
     static std::vector<Renderer*> renderers;
@@ -80,7 +94,8 @@ void Renderer::renderFrame() {
     const auto first =
         std::find_if(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->targetTexture(); });
     if (first == cameras.end() || !clearsWholeImage(**first)) clearFrame();
-    for (Camera* camera : cameras) renderCamera(*camera, nullptr, {});
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        if (!hiddenUnderLaterCamera(cameras, i)) renderCamera(*cameras[i], nullptr, {});
     encodeAndPresent(PostProcessing::current());
     profiler.endFrame();
 }
