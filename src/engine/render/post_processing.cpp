@@ -102,11 +102,10 @@ RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) 
     if (!kernels || settings.intensity <= 0.0f) return nullptr;
     static const int kSource = propertyId("_Source"), kLevel = propertyId("_Level"),
                      kTarget = propertyId("_Target"), kSpread = propertyId("_BloomSpread"),
-                     kLevels = propertyId("_SpreadLevels"), kMiddle = propertyId("_Middle");
+                     kLevels = propertyId("_SpreadLevels");
     const int prefilter = kernels->findKernel("Prefilter"), downsample = kernels->findKernel("Downsample"),
-              upsample = kernels->findKernel("Upsample"), spread = kernels->findKernel("Spread"),
-              upsampleTwice = kernels->findKernel("UpsampleTwice");
-    if (prefilter < 0 || downsample < 0 || upsample < 0 || spread < 0 || upsampleTwice < 0) return nullptr;
+              upsample = kernels->findKernel("Upsample"), spread = kernels->findKernel("Spread");
+    if (prefilter < 0 || downsample < 0 || upsample < 0 || spread < 0) return nullptr;
     kernels->setFloat("_BloomThreshold", settings.threshold);
     kernels->setFloat("_BloomKnee", settings.knee);
     kernels->setFloat("_BloomScatter", settings.scatter);
@@ -159,16 +158,7 @@ RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) 
         wide = gathered;
         gatherFrom = down.size();
     }
-    // Gathered from the smallest level up, each level blended over the wider spread below it; the last
-    // two in one go where there are two.
-    if (gatherFrom == 2) {
-        RenderTexture* gathered = lend(down[0]->width(), down[0]->height());
-        if (!gathered) return keepOnly(nullptr);
-        kernels->setTexture(upsampleTwice, kMiddle, down[1]);
-        kernels->setTexture(upsampleTwice, kLevel, down[0]);
-        run(upsampleTwice, wide, gathered);
-        return keepOnly(gathered);
-    }
+    // Gathered from the smallest level up, each level blended over the wider spread below it.
     for (std::size_t i = gatherFrom; i-- > 0;) {
         RenderTexture* gathered = lend(down[i]->width(), down[i]->height());
         if (!gathered) return keepOnly(nullptr);
