@@ -10,6 +10,7 @@
 #include "engine/render/frustum.h"
 #include "engine/render/mesh.h"
 #include "support/case_name.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -144,11 +145,9 @@ class ClusteredMeshRefuses : public ClusteredMesh, public ::testing::WithParamIn
 TEST_P(ClusteredMeshRefuses, ASplitThatDoesNotFitTheTriangles) {
     split();
     engine::Log::setEcho(false);
-    const std::size_t before = engine::Log::lines().size();
+    const std::size_t before = testlog::mark();
     mesh.setClusters(GetParam().ends);
-    ASSERT_EQ(engine::Log::lines().size(), before + 1);
-    EXPECT_NE(engine::Log::lines().back().text.find("clusters refused"), std::string::npos)
-        << engine::Log::lines().back().text;
+    ASSERT_TRUE(testlog::wroteOneLineHolding("clusters refused", before));
     // The clusters it had stay.
     EXPECT_EQ(mesh.clusters().size(), 3u);
 }

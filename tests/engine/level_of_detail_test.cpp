@@ -16,6 +16,7 @@
 #include "engine/render/detail_view.h"
 #include "engine/render/mesh.h"
 #include "support/case_name.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -136,11 +137,9 @@ TEST_P(LevelsOfDetailRefuse, ALevelThatDoesNotStandInForTheMesh) {
     std::unique_ptr<Mesh> bad = strip("Forest bad", c.triangles, c.clusters);
     if (c.subMeshes > 1) bad->setSubMeshCount(c.subMeshes);
     engine::Log::setEcho(false);
-    const std::size_t before = engine::Log::lines().size();
+    const std::size_t before = testlog::mark();
     mesh->addLevelOfDetail(std::move(bad), c.below);
-    ASSERT_EQ(engine::Log::lines().size(), before + 1);
-    EXPECT_NE(engine::Log::lines().back().text.find("level of detail 2 refused"), std::string::npos)
-        << engine::Log::lines().back().text;
+    ASSERT_TRUE(testlog::wroteOneLineHolding("level of detail 2 refused", before));
     ASSERT_EQ(mesh->levelsOfDetail().size(), 1u);
     EXPECT_EQ(&mesh->levelOfDetail(1.0f), mesh->levelsOfDetail()[0].mesh.get());
 }
