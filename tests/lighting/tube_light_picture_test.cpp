@@ -35,6 +35,29 @@ protected:
         }
         return float(sum / (3.0 * n));
     }
+    // How far along the segment from a to b the point nearest p lies, as a fraction of it (outside 0..1
+    // past its ends).
+    static float alongSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
+        return glm::dot(p - a, b - a) / glm::dot(b - a, b - a);
+    }
+    static float distanceToSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
+        return glm::length(p - glm::mix(a, b, std::clamp(alongSegment(a, b, p), 0.0f, 1.0f)));
+    }
+    // Checks every fourth pixel of the floor at least `clearance` from the segment against the mean of
+    // cos / d^2 along it; how many it checked.
+    int expectMeanAlongSegment(const std::vector<Color>& picture, const Vector3& from, const Vector3& to,
+                               float clearance) {
+        int checked = 0;
+        for (int y = 1; y < kPixels; y += 4)
+            for (int x = 1; x < kPixels; x += 4) {
+                const Vector3 p = floorPoint(x, y);
+                if (distanceToSegment(from, to, p) < clearance) continue;
+                const float e = meanCosOverDistanceSquared(from, to, p);
+                EXPECT_NEAR(red(picture, x, y), e, 0.005f * e + 1e-4f) << "at " << p.x << ", " << p.z;
+                ++checked;
+            }
+        return checked;
+    }
     // The shader's window at distance s beyond the surface, for range R.
     static float window(float s, float R) {
         const float x = s * s / (R * R);
@@ -73,12 +96,7 @@ TEST_F(TubeLightPictureTest, TubeGivesTheMeanOfCosOverDistanceSquaredAlongItsSeg
     const auto picture = render();
 
     const Vector3 from = centre - Vector3(length * 0.5f, 0, 0), to = centre + Vector3(length * 0.5f, 0, 0);
-    for (int y = 1; y < kPixels; y += 4)
-        for (int x = 1; x < kPixels; x += 4) {
-            const Vector3 p = floorPoint(x, y);
-            const float e = meanCosOverDistanceSquared(from, to, p);
-            EXPECT_NEAR(red(picture, x, y), e, 0.005f * e + 1e-4f) << "at " << p.x << ", " << p.z;
-        }
+    expectMeanAlongSegment(picture, from, to, 0.0f);
 }
 
 // A long tube with a short reach lights the floor within its reach of the segment, beyond its ends too, and
@@ -99,8 +117,8 @@ TEST_F(TubeLightPictureTest, LongTubeLightsAllItsReachAndNothingBeyond) {
     for (int y = 1; y < kPixels; y += 3)
         for (int x = 1; x < kPixels; x += 3) {
             const Vector3 p = floorPoint(x, y);
-            const float along = glm::dot(p - from, to - from) / glm::dot(to - from, to - from);
-            const float beyond = glm::length(p - glm::mix(from, to, std::clamp(along, 0.0f, 1.0f))) - 0.05f;
+            const float along = alongSegment(from, to, p);
+            const float beyond = distanceToSegment(from, to, p) - 0.05f;
             const float e = meanCosOverDistanceSquared(from, to, p) * window(beyond, range);
             EXPECT_NEAR(red(picture, x, y), e, 0.005f * e + 1e-4f) << "at " << p.x << ", " << p.z;
             if (beyond >= range) {
@@ -128,19 +146,8 @@ TEST_F(TubeLightPictureTest, TubeSunkIntoTheFloorLightsItFromItsPartAboveOnly) {
     const float angle = glm::radians(80.0f);
     const Vector3 half = Vector3(-std::sin(angle), std::cos(angle), 0) * (length * 0.5f);
     const Vector3 from = centre - half, to = centre + half;
-    int checked = 0;
-    for (int y = 1; y < kPixels; y += 4)
-        for (int x = 1; x < kPixels; x += 4) {
-            const Vector3 p = floorPoint(x, y);
-            // Close to the segment the shader keeps the value finite inside the capsule.
-            const float t =
-                std::clamp(glm::dot(p - from, to - from) / glm::dot(to - from, to - from), 0.0f, 1.0f);
-            if (glm::length(p - glm::mix(from, to, t)) < 0.25f) continue;
-            const float e = meanCosOverDistanceSquared(from, to, p);
-            EXPECT_NEAR(red(picture, x, y), e, 0.005f * e + 1e-4f) << "at " << p.x << ", " << p.z;
-            ++checked;
-        }
-    EXPECT_GT(checked, 200);
+    // Close to the segment the shader keeps the value finite inside the capsule.
+    EXPECT_GT(expectMeanAlongSegment(picture, from, to, 0.25f), 200);
 }
 
 TEST_F(TubeLightPictureTest, ShadowPlaneCutsTheLightOffBeyondItWithTheFeatherGiven) {
