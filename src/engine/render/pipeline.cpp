@@ -246,6 +246,13 @@ std::vector<Visible> cull(const Frustum& frustum, std::uint32_t mask, const Vect
     return out;
 }
 
+// What the camera sees from where it stands, at the detail an image `height` pixels high asks for.
+std::vector<Visible> visibleTo(const Camera& camera, int height) {
+    const Vector3 eye = camera.transform().position();
+    return cull(Frustum(camera.projectionMatrix() * camera.worldToCameraMatrix()), camera.cullingMask, eye,
+                DetailView::of(camera, eye, height));
+}
+
 Material* materialFor(Renderer& r, int subMesh) {
     if (r.materials.empty()) return nullptr;
     return r.materials[std::min<std::size_t>(static_cast<std::size_t>(subMesh), r.materials.size() - 1)]
@@ -770,12 +777,9 @@ RenderStats& stats() {
 }
 
 std::uint64_t cameraContents(const Camera& camera) {
-    const Matrix4x4 view = camera.worldToCameraMatrix();
-    const Matrix4x4 projection = camera.projectionMatrix();
-    const Vector3 eye = camera.transform().position();
-    const std::vector<Visible> visible = cull(Frustum(projection * view), camera.cullingMask, eye,
-                                              DetailView::of(camera, eye, imageSize(camera).y));
-    return contentsOf(view, projection, camera.pixelWidth() * 65536 + camera.pixelHeight(), visible);
+    return contentsOf(camera.worldToCameraMatrix(), camera.projectionMatrix(),
+                      camera.pixelWidth() * 65536 + camera.pixelHeight(),
+                      visibleTo(camera, imageSize(camera).y));
 }
 
 void renderCamera(Camera& camera, Shader* replacement, const std::string& replacementTag) {
@@ -798,19 +802,15 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
     forCallbacks(camera.gameObject(), "onPreRender", [](RenderCallbacks& c) { c.onPreRender(); });
 
     const float nearClip = camera.nearClipPlane, farClip = camera.farClipPlane;
-    Matrix4x4 view = camera.worldToCameraMatrix();
-    Matrix4x4 projection = camera.projectionMatrix();
-    const Vector3 eye = camera.transform().position();
-    std::vector<Visible> visible =
-        cull(Frustum(projection * view), camera.cullingMask, eye, DetailView::of(camera, eye, height));
+    std::vector<Visible> visible = visibleTo(camera, height);
     // Once for each renderer, however many pieces of it are in view (they come one after another).
     for (std::size_t i = 0; i < visible.size(); ++i)
         if (i == 0 || visible[i].renderer != visible[i - 1].renderer)
             forCallbacks(visible[i].renderer->gameObject(), "onWillRenderObject",
                          [](RenderCallbacks& c) { c.onWillRenderObject(); });
     // Callbacks may move the camera; draw from where it is now.
-    view = camera.worldToCameraMatrix();
-    projection = camera.projectionMatrix();
+    const Matrix4x4 view = camera.worldToCameraMatrix();
+    const Matrix4x4 projection = camera.projectionMatrix();
     setCameraGlobals(view, projection, camera.transform().position(), nearClip, farClip, width, height);
 
     if (replacement) {
