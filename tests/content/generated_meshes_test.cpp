@@ -156,12 +156,6 @@ TEST(GeneratedMeshes, ForestsAndValleysComeInSmallClusters) {
     }
 }
 
-int triangleCount(const Mesh& mesh) {
-    int count = 0;
-    for (int s = 0; s < mesh.subMeshCount(); ++s) count += mesh.subMeshIndexCount(s) / 3;
-    return count;
-}
-
 // Trees and grass far off are drawn coarser: each level has fewer triangles than the one before (a forest,
 // of pines and oaks, at least a quarter fewer; an oak's far level loses only its trunk's curve, for its
 // crowns are what shows from above; grass half its blades), stands in for the same clusters (the same few
@@ -180,7 +174,7 @@ TEST(GeneratedMeshes, VegetationHasCoarserLevelsOfTheSamePlants) {
         const Mesh* finer = mesh.get();
         for (const engine::LevelOfDetail& level : mesh->levelsOfDetail()) {
             const Mesh& coarser = *level.mesh;
-            EXPECT_LT(triangleCount(coarser) * 100, triangleCount(*finer) * share) << coarser.name();
+            EXPECT_LT(coarser.triangleCount() * 100, finer->triangleCount() * share) << coarser.name();
             ASSERT_EQ(coarser.clusters().size(), mesh->clusters().size()) << coarser.name();
             const auto within = [&](const engine::Bounds& piece, const engine::Bounds& whole) {
                 const Vector3 slack = whole.extents * 0.02f + Vector3(0.01f);

@@ -130,8 +130,7 @@ TEST_F(RenderTest, AForestSeenFromInsideDrawsTheTreesInFront) {
     const std::unique_ptr<Mesh> forest = withoutLevels(*generated);
     ASSERT_GT(forest->clusters().size(), 4u);
     ASSERT_TRUE(forest->levelsOfDetail().empty());
-    long total = 0;
-    for (int s = 0; s < forest->subMeshCount(); ++s) total += forest->subMeshIndexCount(s) / 3;
+    const long total = forest->triangleCount();
     Material bark(Shader::find("Standard"));
     GameObject& object = scene().createObject("Forest");
     object.addComponent<MeshFilter>().setSharedMesh(forest.get());
@@ -184,11 +183,6 @@ protected:
         renderer().renderFrame();
         return render::stats().triangles;
     }
-    static long triangles(const Mesh& mesh) {
-        long total = 0;
-        for (int s = 0; s < mesh.subMeshCount(); ++s) total += mesh.subMeshIndexCount(s) / 3;
-        return total;
-    }
 
     std::unique_ptr<Mesh> m_forest;
     std::unique_ptr<Material> m_material;
@@ -198,9 +192,9 @@ protected:
 
 TEST_F(ForestLevels, AFarForestDrawsFewerTrianglesThanANearOne) {
     const long middle = trianglesFrom(50.0f), far = trianglesFrom(200.0f);
-    EXPECT_EQ(middle, triangles(*m_forest->levelsOfDetail()[0].mesh));
-    EXPECT_EQ(far, triangles(*m_forest->levelsOfDetail()[2].mesh));
-    EXPECT_LT(middle, triangles(*m_forest) * 3 / 4);
+    EXPECT_EQ(middle, m_forest->levelsOfDetail()[0].mesh->triangleCount());
+    EXPECT_EQ(far, m_forest->levelsOfDetail()[2].mesh->triangleCount());
+    EXPECT_LT(middle, long{m_forest->triangleCount()} * 3 / 4);
     EXPECT_LT(far, middle / 2);
     // Four times as large, its trees are drawn from 200 m as finely as they were from 50.
     m_object->transform().setLocalScale(Vector3(4.0f));

@@ -240,6 +240,12 @@ int Mesh::subMeshIndexCount(int subMesh) const {
     return static_cast<int>(triangles(subMesh).size());
 }
 
+int Mesh::triangleCount() const {
+    int count = 0;
+    for (int s = 0; s < subMeshCount(); ++s) count += subMeshIndexCount(s) / 3;
+    return count;
+}
+
 render::MeshHandle Mesh::deviceHandle() {
     if (m_gpu.live() && !m_dirty) return m_gpu.handle;
     m_gpu.release(&render::Device::destroyMesh);

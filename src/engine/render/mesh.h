@@ -121,6 +121,8 @@ public:
     render::MeshHandle deviceHandle();
     int subMeshFirstIndex(int subMesh) const;
     int subMeshIndexCount(int subMesh) const;
+    // Triangles over all sub-meshes.
+    int triangleCount() const;
     // Counts changes of the mesh's contents, for caches of what it draws.
     std::uint64_t revision() const { return m_revision; }
 
