@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "engine/render/assets.h"
 #include "fog_gpu_fixture.h"
 
 namespace fog_test {
@@ -149,9 +148,7 @@ TEST_F(FogGpu, AnEllipsoidsNoiseIsItsOwnWhetherOrNotTheOthersShareItsScale) {
     // Two noisy ellipsoids apart, first of one noise scale (read once per cell for both), then the right one
     // of another: the left one's cells keep their noise to the bit, the right one's change.
     VolumetricFog& fog = addFogCamera(40.0f);
-    std::string error;
-    fog.m_Noise = engine::Ref<engine::Texture2D>(engine::Assets::texture("textures/fog_noise.png", error));
-    ASSERT_TRUE(fog.m_Noise) << error;
+    ASSERT_NO_FATAL_FAILURE(useFogNoise(fog));
     addRegistries();
     auto addMist = [&](float x) -> FogEllipsoid& {
         FogEllipsoid& e = object("Mist", {x, 0, 12}).addComponent<FogEllipsoid>();
@@ -218,9 +215,7 @@ TEST_P(FogMistGroups, CellsAreTheSameAsWhenEveryGroupTakesTheEllipsoidsVariant) 
     // what it held.
     const MistPlace& c = GetParam();
     VolumetricFog& fog = addFogCamera(40.0f);
-    std::string error;
-    fog.m_Noise = engine::Ref<engine::Texture2D>(engine::Assets::texture("textures/fog_noise.png", error));
-    ASSERT_TRUE(fog.m_Noise) << error;
+    ASSERT_NO_FATAL_FAILURE(useFogNoise(fog));
     fog.m_ConstantFog = 0.2f;
     fog.m_NoiseFogAmount = 0.5f;
     addRegistries();

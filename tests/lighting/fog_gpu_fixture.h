@@ -6,7 +6,9 @@
 // Tolerances: the volumes and the camera's image hold 16-bit floats (about 5e-4 relative), so light and
 // transmittance of order 1 are checked to 3e-3 absolute.
 #include <cmath>
+#include <string>
 
+#include "engine/render/assets.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -94,6 +96,14 @@ protected:
         const float dt = sliceDepth((z + 1) / float(kDepth), n) - sliceDepth(z / float(kDepth), n);
         const engine::Vector3 camera = const_cast<VolumetricFog&>(fog).transform().position();
         return dt * glm::length(rayAtDepth(fog, x, y, far) - camera);
+    }
+
+    // The levels' fog noise texture on `fog`.
+    static void useFogNoise(VolumetricFog& fog) {
+        std::string error;
+        fog.m_Noise =
+            engine::Ref<engine::Texture2D>(engine::Assets::texture("textures/fog_noise.png", error));
+        ASSERT_TRUE(fog.m_Noise) << error;
     }
 
     // An opaque object of the engine's standard material.

@@ -5,7 +5,6 @@
 #include "AreaLight/Scripts/AreaLight.h"
 #include "TubeLight/Scripts/TubeLight.h"
 #include "Wind/Scripts/Wind.h"
-#include "engine/render/assets.h"
 #include "engine/render/graphics.h"
 #include "fog_gpu_fixture.h"
 
@@ -134,9 +133,7 @@ TEST_F(FogGpu, EveryCellTakesItsLightAndNoiseFilteredFromTheLightCellsAroundIt) 
     fog.m_ConstantFog = 0.2f;
     fog.m_NoiseFogAmount = 0.8f;
     fog.m_NoiseFogScale = 0.7f;
-    std::string error;
-    fog.m_Noise = engine::Ref<engine::Texture2D>(engine::Assets::texture("textures/fog_noise.png", error));
-    ASSERT_TRUE(fog.m_Noise) << error;
+    ASSERT_NO_FATAL_FAILURE(useFogNoise(fog));
     addRegistries();
     const engine::Vector3 lamp = rayAtDepth(fog, 80, 45, 6.0f);
     addPointFogLight("Lamp", lamp, 3.0f, {1.0f, 0.5f, 0.25f, 1.0f}, 2.0f);
@@ -238,9 +235,7 @@ TEST_F(FogGpu, TheWindCarriesTheNoise) {
     fog.m_ConstantFog = 1.0f;
     fog.m_NoiseFogAmount = 1.0f;
     fog.m_NoiseFogScale = 0.7f;
-    std::string error;
-    fog.m_Noise = engine::Ref<engine::Texture2D>(engine::Assets::texture("textures/fog_noise.png", error));
-    ASSERT_TRUE(fog.m_Noise) << error;
+    ASSERT_NO_FATAL_FAILURE(useFogNoise(fog));
     Wind& wind = object("Wind", {0, 0, 0}, {0, 90, 0}).addComponent<Wind>();  // blowing along +x
     wind.m_Speed = 6.0f;
     fog.m_Wind = engine::Ref<Wind>(&wind);
