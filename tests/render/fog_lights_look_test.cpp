@@ -16,13 +16,11 @@
 #include "VolumetricFog/Scripts/FogLight.h"
 #include "VolumetricFog/Scripts/VolumetricFog.h"
 #include "engine/app/host.h"
-#include "engine/app/scenario.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
-#include "engine/render/render_quality.h"
 #include "engine/render/renderer.h"
 #include "support/case_name.h"
-#include "support/suite_renderer.h"
+#include "support/scene_view.h"
 
 namespace yingling_test {
 namespace {
@@ -72,7 +70,7 @@ double changedShare(const std::vector<std::uint8_t>& a, const std::vector<std::u
     return double(changed) / (double(kWidth) * kHeight);
 }
 
-class LightsInFog : public ::testing::TestWithParam<LightInFog> {
+class LightsInFog : public testgpu::HighPresetViews<LightInFog, kWidth, kHeight> {
 protected:
     static std::vector<std::uint8_t> render() {
         s_renderer->renderFrame();
@@ -83,24 +81,13 @@ protected:
         for (int i = 1; i < VolumetricFog::kRefreshPeriod; ++i) s_renderer->renderFrame();
         return render();
     }
-
-    static void SetUpTestSuite() {
-        engine::render::setQuality(engine::render::Quality::High);
-        s_renderer.open(kWidth, kHeight);
-    }
-    static void TearDownTestSuite() { s_renderer.close(); }
-    static inline testgpu::SuiteRenderer s_renderer;
 };
 
 TEST_P(LightsInFog, ShowInThePlayersView) {
     if (!s_renderer) GTEST_SKIP() << s_renderer.skipReason();
     const LightInFog& light = GetParam();
     engine::Host host;
-    ASSERT_TRUE(host.launch(light.scene));
-    engine::Scenario script;
-    std::string error;
-    ASSERT_TRUE(script.parse(light.name, light.script, error)) << error;
-    ASSERT_EQ(script.run(host, {}), engine::Scenario::Passed) << script.failure();
+    ASSERT_TRUE(testgpu::playToView(host, light.scene, light.name, light.script));
     const std::vector<std::uint8_t> lit = renderSettled();
     ASSERT_EQ(changedShare(lit, renderSettled()), 0.0) << "the same view drawn again differs by itself";
 

@@ -19,12 +19,10 @@
 #include <vector>
 
 #include "engine/app/host.h"
-#include "engine/app/scenario.h"
 #include "engine/core/log.h"
-#include "engine/render/render_quality.h"
 #include "engine/render/renderer.h"
 #include "engine/render/stb.h"
-#include "support/suite_renderer.h"
+#include "support/scene_view.h"
 
 namespace yingling_test {
 namespace {
@@ -93,26 +91,13 @@ bool readReference(const std::string& path, std::vector<std::uint8_t>& rgba) {
     return true;
 }
 
-class ReferencePictures : public ::testing::TestWithParam<View> {
-protected:
-    static void SetUpTestSuite() {
-        // The lighting as designed, whatever another test of this process chose.
-        engine::render::setQuality(engine::render::Quality::High);
-        s_renderer.open(kWidth, kHeight);
-    }
-    static void TearDownTestSuite() { s_renderer.close(); }
-    static inline testgpu::SuiteRenderer s_renderer;
-};
+class ReferencePictures : public testgpu::HighPresetViews<View, kWidth, kHeight> {};
 
 TEST_P(ReferencePictures, SceneLooksAsReviewed) {
     if (!s_renderer) GTEST_SKIP() << s_renderer.skipReason();
     const View& view = GetParam();
     engine::Host host;
-    ASSERT_TRUE(host.launch(view.scene));
-    engine::Scenario script;
-    std::string error;
-    ASSERT_TRUE(script.parse(view.name, view.script, error)) << error;
-    ASSERT_EQ(script.run(host, {}), engine::Scenario::Passed) << script.failure();
+    ASSERT_TRUE(testgpu::playToView(host, view.scene, view.name, view.script));
     s_renderer->renderFrame();
     const std::vector<std::uint8_t> picture = s_renderer->readFrame();
     ASSERT_EQ(picture.size(), std::size_t(kWidth) * kHeight * 4);
@@ -120,6 +105,7 @@ TEST_P(ReferencePictures, SceneLooksAsReviewed) {
     const std::string reference =
         std::string(YINGLING_SOURCE_DIR) + "/tests/render/reference/" + view.name + ".png";
     std::vector<std::uint8_t> reviewed;
+    std::string error;
     const bool found = readReference(reference, reviewed);
     const Difference difference = found ? compare(picture, reviewed) : Difference{};
 
