@@ -174,36 +174,114 @@ void simplify(std::vector<Vector3>& points, std::vector<Face>& faces, std::size_
     }
 }
 
-}  // namespace
+// A blob's surface around its centre: the displaced (and maybe simplified) icosphere, closed.
+struct Ball {
+    Vector3 centre;
+    std::vector<Vector3> points;  // offsets from the centre
+    std::vector<Face> faces;
+    float extent = 0.0f;  // the farthest point from the centre
+};
 
-// A lumpy flat-shaded ball: an icosphere of `radii` pushed in and out by noise. `reshape` may move each
-// displaced vertex (offsets from the centre) once more, `choose` picks a facet's sub-mesh.
-void blob(Builder& b, const Vector3& centre, const Vector3& radii, int subdivisions, float roughness,
-          int seed, const FacetColour& colour, const std::function<Vector3(Vector3)>& reshape,
-          const std::function<int(const Vector3& normal)>& choose, float keep) {
+Ball ball(const Vector3& centre, const Vector3& radii, int subdivisions, float roughness, int seed,
+          const std::function<Vector3(Vector3)>& reshape, float keep) {
     const Icosphere& sphere = icosphere(subdivisions);
     const Vector3 offset(static_cast<float>(seed % 97) * 1.37f, static_cast<float>(seed % 89) * 0.71f, 3.3f);
-    std::vector<Vector3> points;
-    points.reserve(sphere.vertices.size());
+    Ball out{centre, {}, sphere.faces};
+    out.points.reserve(sphere.vertices.size());
     for (const Vector3& dir : sphere.vertices) {
         Vector3 p = dir * radii * (1.0f + roughness * fbm(dir * 1.6f + offset, seed, 2));
         if (reshape) p = reshape(p);
-        points.push_back(p);
+        out.points.push_back(p);
     }
-    std::vector<Face> faces = sphere.faces;
     if (keep < 1.0f)
-        simplify(points, faces,
-                 static_cast<std::size_t>(std::max(4.0f, keep * static_cast<float>(faces.size()))));
-    for (const auto& [i, j, k] : faces) {
-        const Vector3 a = points[i], c = points[j], d = points[k];
-        const Vector3 middle = (a + c + d) / 3.0f;
-        Vector3 n = glm::cross(c - a, d - a);
-        if (glm::length(n) < 1e-9f) continue;
-        n = glm::normalize(n);
-        if (glm::dot(n, middle) < 0.0f) n = -n;
-        if (choose) b.use(choose(n));
-        b.facet(centre + a, centre + c, centre + d, colour(n, middle), n);
+        simplify(out.points, out.faces,
+                 static_cast<std::size_t>(std::max(4.0f, keep * static_cast<float>(out.faces.size()))));
+    for (const Vector3& p : out.points) out.extent = std::max(out.extent, glm::length(p));
+    return out;
+}
+
+void addFacet(Builder& b, const Ball& ball, const Face& face, const FacetColour& colour,
+              const std::function<int(const Vector3& normal)>& choose) {
+    const Vector3 a = ball.points[face[0]], c = ball.points[face[1]], d = ball.points[face[2]];
+    const Vector3 middle = (a + c + d) / 3.0f;
+    Vector3 n = glm::cross(c - a, d - a);
+    if (glm::length(n) < 1e-9f) return;
+    n = glm::normalize(n);
+    if (glm::dot(n, middle) < 0.0f) n = -n;
+    if (choose) b.use(choose(n));
+    b.facet(ball.centre + a, ball.centre + c, ball.centre + d, colour(n, middle), n);
+}
+
+// Where the segment from `p` to `q` meets the triangle (a, c, d), as a fraction of the way; none: < 0.
+float segmentMeets(const Vector3& p, const Vector3& q, const Vector3& a, const Vector3& c, const Vector3& d) {
+    const Vector3 along = q - p, e1 = c - a, e2 = d - a;
+    const Vector3 h = glm::cross(along, e2);
+    const float det = glm::dot(e1, h);
+    if (std::abs(det) < 1e-12f) return -1.0f;
+    const Vector3 s = p - a;
+    const float u = glm::dot(s, h) / det;
+    if (u < 0.0f || u > 1.0f) return -1.0f;
+    const Vector3 k = glm::cross(s, e1);
+    const float v = glm::dot(along, k) / det;
+    if (v < 0.0f || u + v > 1.0f) return -1.0f;
+    const float t = glm::dot(e2, k) / det;
+    return t >= 0.0f && t <= 1.0f ? t : -1.0f;
+}
+
+std::array<Vector3, 3> corners(const Ball& ball, const Face& face) {
+    return {ball.centre + ball.points[face[0]], ball.centre + ball.points[face[1]],
+            ball.centre + ball.points[face[2]]};
+}
+
+// Whether `p` lies inside the closed surface of `ball`: a ray from it crosses that surface an odd number of
+// times (along a direction no edge of a ball runs along).
+bool inside(const Ball& ball, const Vector3& p) {
+    const float beyond = glm::distance(p, ball.centre) + ball.extent + 1.0f;
+    const Vector3 far = p + glm::normalize(Vector3(0.5377f, 0.8123f, 0.2269f)) * beyond;
+    int crossings = 0;
+    for (const Face& face : ball.faces) {
+        const auto [a, c, d] = corners(ball, face);
+        if (segmentMeets(p, far, a, c, d) >= 0.0f) ++crossings;
     }
+    return crossings % 2 == 1;
+}
+
+// Whether the triangle lies wholly inside `ball`: its corners inside, and no edge of either crossing the
+// other's surface.
+bool hiddenIn(const Ball& ball, const std::array<Vector3, 3>& t) {
+    for (const Vector3& p : t)
+        if (glm::distance(p, ball.centre) > ball.extent || !inside(ball, p)) return false;
+    for (const Face& face : ball.faces) {
+        const auto f = corners(ball, face);
+        for (int e = 0; e < 3; ++e) {
+            if (segmentMeets(t[e], t[(e + 1) % 3], f[0], f[1], f[2]) >= 0.0f) return false;
+            if (segmentMeets(f[e], f[(e + 1) % 3], t[0], t[1], t[2]) >= 0.0f) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void blob(Builder& b, const Vector3& centre, const Vector3& radii, int subdivisions, float roughness,
+          int seed, const FacetColour& colour, const std::function<Vector3(Vector3)>& reshape,
+          const std::function<int(const Vector3& normal)>& choose, float keep) {
+    const Ball shape = ball(centre, radii, subdivisions, roughness, seed, reshape, keep);
+    for (const Face& face : shape.faces) addFacet(b, shape, face, colour, choose);
+}
+
+void blobs(Builder& b, const std::vector<BlobShape>& shapes, const FacetColour& colour, float keep) {
+    std::vector<Ball> balls;
+    for (const BlobShape& s : shapes)
+        balls.push_back(ball(s.centre, s.radii, s.subdivisions, s.roughness, s.seed, {}, keep));
+    for (std::size_t i = 0; i < balls.size(); ++i)
+        for (const Face& face : balls[i].faces) {
+            const auto t = corners(balls[i], face);
+            bool hidden = false;
+            for (std::size_t j = 0; j < balls.size() && !hidden; ++j)
+                hidden = j != i && hiddenIn(balls[j], t);
+            if (!hidden) addFacet(b, balls[i], face, colour, {});
+        }
 }
 
 // An axis-aligned box around `centre` (in the builder's frame) with a colour per face.

@@ -40,6 +40,18 @@ void blob(Builder& b, const Vector3& centre, const Vector3& radii, int subdivisi
           int seed, const FacetColour& colour, const std::function<Vector3(Vector3)>& reshape = {},
           const std::function<int(const Vector3& normal)>& choose = {}, float keep = 1.0f);
 
+// Where one of several overlapping blobs sits and how it is shaped, as blob() takes it.
+struct BlobShape {
+    Vector3 centre;
+    Vector3 radii;
+    int subdivisions;
+    float roughness;
+    int seed;
+};
+// Blobs that overlap (a crown of foliage, a bush), each as blob() makes it, leaving out every facet that lies
+// wholly inside another of them: no view from outside the heap can see it.
+void blobs(Builder& b, const std::vector<BlobShape>& shapes, const FacetColour& colour, float keep = 1.0f);
+
 // An axis-aligned box around `centre` (in the builder's frame) with a colour per face.
 void box(Builder& b, const Vector3& centre, const Vector3& half,
          const std::function<Color(const Vector3&)>& colour);

@@ -151,13 +151,13 @@ void addOak(Builder& b, int seed, float height, int leavesSubMesh = kFoliage) {
     b.use(leavesSubMesh);
     const FacetColour leaves = foliageColour(rng);
     const float keep = full ? 1.0f : b.level() == 3 ? 0.25f : 0.5f;
-    blob(b, top + Vector3(0.0f, 0.2f * h, 0.0f), Vector3(0.3f * h, 0.24f * h, 0.3f * h), 1, 0.28f,
-         static_cast<int>(rng.next() & 0xFFFF), leaves, {}, {}, keep);
+    std::vector<BlobShape> crown{{top + Vector3(0.0f, 0.2f * h, 0.0f), Vector3(0.3f * h, 0.24f * h, 0.3f * h),
+                                  1, 0.28f, static_cast<int>(rng.next() & 0xFFFF)}};
     for (const Vector3& tip : tips) {
         const float r = rng.range(0.19f, 0.26f) * h;
-        blob(b, tip, Vector3(r, r * 0.8f, r), 1, 0.3f, static_cast<int>(rng.next() & 0xFFFF), leaves, {}, {},
-             keep);
+        crown.push_back({tip, Vector3(r, r * 0.8f, r), 1, 0.3f, static_cast<int>(rng.next() & 0xFFFF)});
     }
+    blobs(b, crown, leaves, keep);
 }
 
 void deadBranch(Builder& b, Rng& rng, const TubeColour& bark, const Vector3& start, Vector3 direction,
@@ -291,10 +291,15 @@ void addAncientTree(Builder& b, int seed) {
     b.use(kFoliage);
     const FacetColour leaves = foliageColour(rng, 0.55f);
     // Each limb's end and its two boughs hold three blobs side by side, and the top's five follow in threes.
+    std::vector<BlobShape> heap;
     for (std::size_t i = 0; i < crown.size(); ++i) {
         const auto& [centre, r] = crown[i];
-        blob(b, centre, Vector3(r, r * 0.62f, r), 2, 0.3f, static_cast<int>(rng.next() & 0xFFFF), leaves);
-        if (i % 3 == 2 || i + 1 == crown.size()) b.endCluster();
+        heap.push_back({centre, Vector3(r, r * 0.62f, r), 2, 0.3f, static_cast<int>(rng.next() & 0xFFFF)});
+        if (i % 3 == 2 || i + 1 == crown.size()) {
+            blobs(b, heap, leaves);
+            heap.clear();
+            b.endCluster();
+        }
     }
 
     b.use(2);
@@ -325,13 +330,17 @@ void addBush(Builder& b, int seed) {
     Rng rng(seed);
     b.use(0);
     const FacetColour leaves = foliageColour(rng, 0.4f);
-    const int blobs = 4 + rng.below(3);
-    for (int i = 0; i < blobs; ++i) {
+    std::vector<BlobShape> heap(static_cast<std::size_t>(4 + rng.below(3)));
+    for (BlobShape& shape : heap) {
         const float a = rng.range(0.0f, kTau), d = rng.range(0.0f, 0.45f);
         const float r = rng.range(0.32f, 0.55f);
-        blob(b, {std::cos(a) * d, r * 0.6f, std::sin(a) * d}, Vector3(r, r * 0.8f, r), 1, 0.3f,
-             static_cast<int>(rng.next() & 0xFFFF), leaves);
+        shape = {{std::cos(a) * d, r * 0.6f, std::sin(a) * d},
+                 Vector3(r, r * 0.8f, r),
+                 1,
+                 0.3f,
+                 static_cast<int>(rng.next() & 0xFFFF)};
     }
+    blobs(b, heap, leaves);
 }
 
 // Tufts of thin blades, each one sheet of triangles for a two-sided material (the TwoSided shader lights
