@@ -58,11 +58,12 @@ void registerMeshKinds(const std::vector<MeshKind>& kinds) {
                 Builder builder(kind.subMeshes);
                 kind.build(builder, params);
                 std::unique_ptr<Mesh> mesh = builder.build(name);
+                const float unit = kind.thresholdUnitMetres ? kind.thresholdUnitMetres(params) : 1.0f;
                 for (std::size_t i = 0; i < kind.coarserBelowPixelsPerMetre.size(); ++i) {
                     Builder coarser(kind.subMeshes, static_cast<int>(i) + 1);
                     kind.build(coarser, params);
                     mesh->addLevelOfDetail(coarser.build(name + " (level " + std::to_string(i + 1) + ")"),
-                                           kind.coarserBelowPixelsPerMetre[i]);
+                                           kind.coarserBelowPixelsPerMetre[i] / unit);
                 }
                 return mesh;
             });

@@ -28,13 +28,16 @@ private:
 };
 
 // `build` makes the level of detail its builder asks for (Builder::level); a kind with coarser levels lists,
-// for each, the pixels a metre must span fewer than for it to be drawn (Mesh::addLevelOfDetail).
+// for each, the pixels a metre must span fewer than for it to be drawn (Mesh::addLevelOfDetail). A kind whose
+// detail follows its parameters (a grid of cells of a chosen size) gives those thresholds in pixels per unit
+// of its own and `thresholdUnitMetres` the metres of that unit.
 struct MeshKind {
     std::string name;
     int subMeshes;
     std::map<std::string, float> defaults;
     std::function<void(Builder&, const Params&)> build;
     std::vector<float> coarserBelowPixelsPerMetre = {};
+    std::function<float(const Params&)> thresholdUnitMetres = {};
 };
 
 // Lets the engine's asset library make these kinds by name.

@@ -25,6 +25,60 @@ Vector3 floorColour(float x, float z, int seed) {
 
 // Blocks of ground along each side of a valley.
 constexpr int kGroundBlocks = 8;
+// Far blocks of ground are drawn with quads of 2 and then 4 cells a side where a cell spans fewer than this
+// many pixels.
+constexpr float kGroundLevels[] = {20.0f, 10.0f};
+
+// Where a coarser block of ground puts its corners: every `step` cells of the `cells` it spans, spread
+// evenly (at least two to a side, so that no quad has both its opposite edges on the block's rim).
+std::vector<int> coarseLines(int cells, int step) {
+    const int quads =
+        cells <= 2 ? cells : std::clamp(static_cast<int>(std::lround(float(cells) / float(step))), 2, cells);
+    std::vector<int> lines;
+    for (int k = 0; k <= quads; ++k) lines.push_back(k * cells / quads);
+    return lines;
+}
+
+// One block of ground, `w` x `d` cells from cell (i0, j0) of the grid of vertices (res + 1 to a row), its
+// quads `step` cells across. The block's rim keeps every vertex of the full grid, so blocks of any two levels
+// meet edge to edge without a gap: a quad along the rim is a fan from its corner off the rim, through the
+// rim's vertices.
+void addGroundBlock(Builder& b, const std::vector<std::uint32_t>& grid, int res, int i0, int j0, int w, int d,
+                    int step) {
+    const auto at = [&](int i, int j) { return grid[static_cast<std::size_t>(j * (res + 1) + i)]; };
+    const std::vector<int> xs = coarseLines(w, step), zs = coarseLines(d, step);
+    const Vector3 up(0, 1, 0);
+    for (std::size_t q = 0; q + 1 < zs.size(); ++q)
+        for (std::size_t p = 0; p + 1 < xs.size(); ++p) {
+            const int x0 = i0 + xs[p], x1 = i0 + xs[p + 1], z0 = j0 + zs[q], z1 = j0 + zs[q + 1];
+            // The quad's outline from corner (x0, z0) round by (x1, z0), (x1, z1) and (x0, z1), with every
+            // vertex along an edge that lies on the rim.
+            const bool low = q == 0, high = q + 2 == zs.size(), left = p == 0, right = p + 2 == xs.size();
+            std::vector<std::uint32_t> outline;
+            std::vector<int> cornerAt;  // where each corner sits in the outline
+            const auto edge = [&](int fromX, int fromZ, int toX, int toZ, bool onRim) {
+                cornerAt.push_back(static_cast<int>(outline.size()));
+                const int cells = std::max(std::abs(toX - fromX), std::abs(toZ - fromZ));
+                const int along = onRim ? cells : 1;
+                for (int k = 0; k < along; ++k)
+                    outline.push_back(
+                        at(fromX + (toX - fromX) * k / along, fromZ + (toZ - fromZ) * k / along));
+            };
+            edge(x0, z0, x1, z0, low);
+            edge(x1, z0, x1, z1, right);
+            edge(x1, z1, x0, z1, high);
+            edge(x0, z1, x0, z0, left);
+            // The fan's hub: the corner on no rim edge (corner k starts edge k and ends edge k - 1); a plain
+            // quad is cut from its first corner, as the full grid's cells are.
+            const bool rim[4] = {low, right, high, left};
+            const std::size_t n = outline.size();
+            int hub = 0;
+            while (n > 4 && hub < 3 && (rim[hub] || rim[(hub + 3) % 4])) ++hub;
+            const std::size_t h = static_cast<std::size_t>(cornerAt[static_cast<std::size_t>(hub)]);
+            for (std::size_t k = 1; k + 1 < n; ++k)
+                b.triangle(outline[h], outline[(h + k) % n], outline[(h + k + 1) % n], up);
+        }
+}
 
 // A square of ground: flat at y 0 within `flat` of the centre (rounded corners), hills rising beyond it to
 // about `height` at the edge.
@@ -65,16 +119,11 @@ void addValley(Builder& b, int seed, float size, float flat, float height, int r
     // In square blocks of cells, a cluster each, so that what is behind or beside the camera is culled; each
     // row of blocks the other way, so that neighbouring blocks follow one another.
     const int block = (res + kGroundBlocks - 1) / kGroundBlocks;
+    const int step = 1 << b.level();
     for (int bj = 0; bj < res; bj += block)
         for (int n = 0; n < res; n += block) {
             const int bi = (bj / block) % 2 == 0 ? n : (res - 1) / block * block - n;
-            for (int j = bj; j < std::min(bj + block, res); ++j)
-                for (int i = bi; i < std::min(bi + block, res); ++i) {
-                    const std::uint32_t a = grid[j * (res + 1) + i], c = a + 1, d = a + res + 2,
-                                        e = a + res + 1;
-                    b.triangle(a, c, d, Vector3(0, 1, 0));
-                    b.triangle(a, d, e, Vector3(0, 1, 0));
-                }
+            addGroundBlock(b, grid, res, bi, bj, std::min(block, res - bi), std::min(block, res - bj), step);
             b.endCluster();
         }
 }
@@ -161,6 +210,10 @@ void addIsland(Builder& b, int seed, float w, float d, float depth) {
     }
 }
 
+int valleyCells(const Params& p) {
+    return std::clamp(p.count("res"), 2, 512);
+}
+
 }  // namespace
 
 std::vector<MeshKind> terrainKinds() {
@@ -190,8 +243,10 @@ std::vector<MeshKind> terrainKinds() {
          1,
          {{"seed", 1}, {"size", 80}, {"flat", 30}, {"height", 6}, {"res", 64}},
          [](Builder& b, const Params& p) {
-             addValley(b, p.seed(), p["size"], p["flat"], p["height"], std::clamp(p.count("res"), 2, 512));
-         }},
+             addValley(b, p.seed(), p["size"], p["flat"], p["height"], valleyCells(p));
+         },
+         {std::begin(kGroundLevels), std::end(kGroundLevels)},
+         [](const Params& p) { return p["size"] / static_cast<float>(valleyCells(p)); }},
         {"Island",
          2,
          {{"seed", 1}, {"w", 10}, {"d", 10}, {"depth", 12}},

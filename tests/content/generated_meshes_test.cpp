@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 
 #include "engine/render/assets.h"
@@ -190,6 +192,79 @@ TEST(GeneratedMeshes, VegetationHasCoarserLevelsOfTheSamePlants) {
                 within(coarser.clusters()[c].bounds, mesh->clusters()[c].bounds);
             finer = &coarser;
         }
+    }
+}
+
+// Far ground is drawn in quads of 2 and then 4 cells a side, a block of ground at a time; each block keeps
+// the full grid's vertices along its rim, so that neighbouring blocks of any two levels share every edge
+// (no crack between them) and each level covers its block's ground exactly once.
+TEST(GeneratedMeshes, FarGroundIsCoarserAndMeetsEveryLevelWithoutAGap) {
+    // Blocks of 12 cells, of 13 (the quads not all alike), and of 2 (no room for a coarser quad).
+    for (const char* name :
+         {"Valley:seed=3,size=160,flat=14,height=14,res=96",
+          "Valley:seed=5,size=130,flat=30,height=14,res=104", "Valley:size=40,flat=10,res=16"}) {
+        const auto full = generate(name);
+        ASSERT_NE(full, nullptr);
+        ASSERT_EQ(full->levelsOfDetail().size(), 2u) << name;
+        const auto& p = full->vertices();
+        // A cluster's rim: its edges that only one of its triangles has, and the ground it covers.
+        using Edge = std::pair<std::uint32_t, std::uint32_t>;
+        const auto rimAndArea = [](const Mesh& mesh, std::size_t cluster) {
+            const auto& tris = mesh.triangles(0);
+            const int from = cluster == 0 ? 0 : mesh.clusters()[cluster - 1].indexEnd[0];
+            const int to = mesh.clusters()[cluster].indexEnd[0];
+            std::map<Edge, int> uses;
+            double area = 0.0;
+            for (int t = from; t < to; t += 3) {
+                const std::uint32_t v[3] = {tris[t], tris[t + 1], tris[t + 2]};
+                for (int e = 0; e < 3; ++e) ++uses[std::minmax(v[e], v[(e + 1) % 3])];
+                const Vector3 a = mesh.vertices()[v[0]], b = mesh.vertices()[v[1]], c = mesh.vertices()[v[2]];
+                area += 0.5 * std::abs(double(b.x - a.x) * (c.z - a.z) - double(c.x - a.x) * (b.z - a.z));
+            }
+            std::set<Edge> rim;
+            for (const auto& [edge, count] : uses)
+                if (count == 1) rim.insert(edge);
+            return std::pair(rim, area);
+        };
+        const Mesh* finer = full.get();
+        for (const engine::LevelOfDetail& level : full->levelsOfDetail()) {
+            const Mesh& coarser = *level.mesh;
+            EXPECT_EQ(coarser.vertices(), p) << coarser.name();  // the same grid: edges match by index
+            EXPECT_LE(coarser.triangleCount(), finer->triangleCount()) << coarser.name();
+            ASSERT_EQ(coarser.clusters().size(), full->clusters().size()) << coarser.name();
+            for (std::size_t c = 0; c < full->clusters().size(); ++c) {
+                const auto [rim, area] = rimAndArea(coarser, c);
+                const auto [fullRim, fullArea] = rimAndArea(*full, c);
+                EXPECT_EQ(rim, fullRim) << coarser.name() << " block " << c;
+                EXPECT_NEAR(area, fullArea, fullArea * 1e-5) << coarser.name() << " block " << c;
+            }
+            finer = &coarser;
+        }
+    }
+    // Blocks of 12 cells: quads of 2 cells set up a third of the triangles, of 4 a fifth.
+    const auto valley = generate("Valley:seed=3,size=160,flat=14,height=14,res=96");
+    ASSERT_NE(valley, nullptr);
+    EXPECT_LT(valley->levelsOfDetail()[0].mesh->triangleCount() * 3, valley->triangleCount() * 1.05);
+    EXPECT_LT(valley->levelsOfDetail()[1].mesh->triangleCount() * 5, valley->triangleCount() * 1.05);
+}
+
+// Which level the ground takes by the pixels a metre of it spans: with cells of 160 / 96 metres, the quads
+// of 2 cells below 20 pixels a cell (12 a metre) and of 4 below 10 pixels a cell (6 a metre).
+TEST(GeneratedMeshes, GroundTakesItsLevelByThePixelsACellSpans) {
+    auto valley = generate("Valley:seed=3,size=160,flat=14,height=14,res=96");
+    ASSERT_NE(valley, nullptr);
+    ASSERT_EQ(valley->levelsOfDetail().size(), 2u);
+    struct Case {
+        float pixelsPerMetre;
+        int level;  // 0: the full grid
+    };
+    for (const Case c :
+         {Case{600.0f, 0}, Case{12.1f, 0}, Case{11.9f, 1}, Case{6.1f, 1}, Case{5.9f, 2}, Case{0.2f, 2}}) {
+        const Mesh* expected =
+            c.level == 0 ? valley.get()
+                         : valley->levelsOfDetail()[static_cast<std::size_t>(c.level - 1)].mesh.get();
+        EXPECT_EQ(&valley->levelOfDetail(c.pixelsPerMetre), expected)
+            << c.pixelsPerMetre << " pixels a metre";
     }
 }
 
