@@ -66,14 +66,17 @@ TEST_F(Fog, DefaultsGiveTheDocumentedDensityAndUniforms) {
 }
 
 TEST_F(Fog, TheKernelsAreDeclaredWithTheFixedThreadGroups) {
-    EXPECT_EQ(m_inject->getKernelThreadGroupSizes(0), glm::ivec3(16, 2, 16));
+    // An inject invocation gives the 2 x 2 cells across the view around one light cell: its group of 8 x 1 x
+    // 16 covers 16 x 2 x 16 cells, as the light kernel's does.
+    EXPECT_EQ(m_inject->getKernelThreadGroupSizes(VolumetricFog::kInjectKernel), glm::ivec3(8, 1, 16));
+    EXPECT_EQ(m_inject->getKernelThreadGroupSizes(VolumetricFog::kLightKernel), glm::ivec3(8, 1, 16));
     EXPECT_EQ(m_scatter->getKernelThreadGroupSizes(0), glm::ivec3(32, 2, 1));
 }
 
 TEST_F(Fog, TheKernelsCoverTheVolumeWithWholeThreadGroups) {
     addFogCamera();
     frame();
-    // 160 x 90 x 128 cells: inject one cell a thread, its 10 x 45 x 8 groups listed one after the other,
+    // 160 x 90 x 128 cells: inject 2 x 2 cells a thread, its 10 x 45 x 8 groups listed one after the other,
     // scatter one column of cells a thread.
     EXPECT_EQ(m_inject->lastDispatchGroups(), glm::ivec3(10 * 45 * 8, 1, 1));
     EXPECT_EQ(m_scatter->lastDispatchGroups(), glm::ivec3(5, 45, 1));
