@@ -108,7 +108,14 @@ TEST(ShaderFiles, ParseErrorsNameFileAndLine) {
           Case{"shader X\npass P\ntexture_keyword _T\n",
                "t.shader:3: 'texture_keyword' takes a keyword and a texture property"},
           Case{"compute X\nglsl\nendglsl\n", "t.shader:3: a compute file needs at least one kernel"},
-          Case{"shader X\npass P\nwobble 3\n", "t.shader:3: unknown directive 'wobble'"}}) {
+          Case{"shader X\npass P\nwobble 3\n", "t.shader:3: unknown directive 'wobble'"},
+          Case{"shader X\nstencil ref 1\n", "t.shader:2: 'stencil' outside a pass"},
+          Case{"shader X\npass P\nstencil ref\n", "t.shader:3: 'stencil' takes pairs of a key and a value"},
+          Case{"shader X\npass P\nstencil ref 256\n",
+               "t.shader:3: stencil ref '256' is not a number from 0 to 255"},
+          Case{"shader X\npass P\nstencil comp sometimes\n", "t.shader:3: unknown stencil test 'sometimes'"},
+          Case{"shader X\npass P\nstencil zfail keepit\n", "t.shader:3: unknown stencil operation 'keepit'"},
+          Case{"shader X\npass P\nstencil zpass keep\n", "t.shader:3: unknown stencil key 'zpass'"}}) {
         std::string error;
         EXPECT_FALSE(render::parseShaderFile("t.shader", c.text, error)) << c.text;
         EXPECT_EQ(error, c.message);
@@ -168,6 +175,42 @@ pass Second
                   shader.pass(0, 0)->keywordSets, [](const std::string& k) { return k == "FOG_B"; }, &b),
               std::vector<std::string>{"FOG_B"});
     EXPECT_NE(none, b);
+}
+
+// Keys without a side set both faces; "front" and "back" after a key set one. A pass without the directive
+// leaves the test off.
+TEST(ShaderFiles, StencilStatesPerFace) {
+    std::string error;
+    auto file = render::parseShaderFile("t.shader", R"(shader Test/Stencil
+pass Plain
+pass Marks
+stencil ref 3 readmask 1 writemask 2 comp notequal pass zero zfailback incrwrap zfailfront decrwrap
+pass Tests
+stencil compfront equal compback never fail invert
+)",
+                                        error);
+    ASSERT_TRUE(file) << error;
+    Shader shader(std::move(*file));
+    EXPECT_EQ(shader.pass(0, 0)->state.stencil, render::StencilState{});
+    EXPECT_FALSE(shader.pass(0, 0)->state.stencil.enabled);
+
+    const render::StencilState& marks = shader.pass(0, 1)->state.stencil;
+    EXPECT_TRUE(marks.enabled);
+    EXPECT_EQ(marks.reference, 3);
+    EXPECT_EQ(marks.readMask, 1);
+    EXPECT_EQ(marks.writeMask, 2);
+    const render::StencilFace markFront{render::CompareFunc::NotEqual, render::StencilOp::Keep,
+                                        render::StencilOp::DecrWrap, render::StencilOp::Zero};
+    const render::StencilFace markBack{render::CompareFunc::NotEqual, render::StencilOp::Keep,
+                                       render::StencilOp::IncrWrap, render::StencilOp::Zero};
+    EXPECT_EQ(marks.front, markFront);
+    EXPECT_EQ(marks.back, markBack);
+
+    const render::StencilState& tests = shader.pass(0, 2)->state.stencil;
+    EXPECT_EQ(tests.reference, 0);
+    EXPECT_EQ(tests.readMask, 0xFF);
+    EXPECT_EQ(tests.front, (render::StencilFace{render::CompareFunc::Equal, render::StencilOp::Invert}));
+    EXPECT_EQ(tests.back, (render::StencilFace{render::CompareFunc::Never, render::StencilOp::Invert}));
 }
 
 TEST(CommandBuffers, RecordOnceAndReadBackWhatWasRecorded) {

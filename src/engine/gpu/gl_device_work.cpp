@@ -1,6 +1,7 @@
 // The OpenGL device's work: targets, draws, dispatches, copies, the barriers between them, the frame.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/gpu/gl_device_impl.h"
@@ -236,6 +237,18 @@ void GlDevice::applyState(const RenderState& s) {
     }
     const GLboolean c = s.colorWrite ? GL_TRUE : GL_FALSE;
     glColorMask(c, c, c, c);
+    const StencilState& st = s.stencil;
+    if (st.enabled) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(st.writeMask);
+        for (const auto& [face, side] : {std::pair{GL_FRONT, &st.front}, std::pair{GL_BACK, &st.back}}) {
+            glStencilFuncSeparate(face, glCompare(side->test), st.reference, st.readMask);
+            glStencilOpSeparate(face, glStencilOp(side->fail), glStencilOp(side->depthFail),
+                                glStencilOp(side->pass));
+        }
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
     m_state = s;
     m_stateKnown = true;
 }

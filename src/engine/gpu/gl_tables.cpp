@@ -81,6 +81,28 @@ GLenum glBlend(BlendFactor f) {
     return GL_ONE;
 }
 
+GLenum glStencilOp(StencilOp op) {
+    switch (op) {
+        case StencilOp::Keep:
+            return GL_KEEP;
+        case StencilOp::Zero:
+            return GL_ZERO;
+        case StencilOp::Replace:
+            return GL_REPLACE;
+        case StencilOp::IncrSat:
+            return GL_INCR;
+        case StencilOp::DecrSat:
+            return GL_DECR;
+        case StencilOp::Invert:
+            return GL_INVERT;
+        case StencilOp::IncrWrap:
+            return GL_INCR_WRAP;
+        case StencilOp::DecrWrap:
+            return GL_DECR_WRAP;
+    }
+    return GL_KEEP;
+}
+
 GLenum glTopology(Topology t) {
     switch (t) {
         case Topology::Triangles:

@@ -14,6 +14,7 @@ struct GlFormat {
 GlFormat glFormat(render::TextureFormat format, bool srgb);
 GLenum glCompare(render::CompareFunc f);
 GLenum glBlend(render::BlendFactor f);
+GLenum glStencilOp(render::StencilOp op);
 GLenum glTopology(render::Topology t);
 GLint glWrap(render::WrapMode w);
 

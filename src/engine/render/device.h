@@ -123,6 +123,7 @@ struct ProgramResult {
 
 enum class CullMode : std::uint8_t { Off, Front, Back };
 enum class CompareFunc : std::uint8_t { Never, Less, Equal, LEqual, Greater, NotEqual, GEqual, Always };
+enum class StencilOp : std::uint8_t { Keep, Zero, Replace, IncrSat, DecrSat, Invert, IncrWrap, DecrWrap };
 enum class BlendFactor : std::uint8_t {
     Zero,
     One,
@@ -136,6 +137,28 @@ enum class BlendFactor : std::uint8_t {
     OneMinusDstAlpha
 };
 
+// What the stencil test does on the faces of one side: its comparison of the reference with the stored value
+// (both under the read mask), and what is written (under the write mask) when the stencil test fails, when
+// it passes and the depth test fails, and when both pass.
+struct StencilFace {
+    CompareFunc test = CompareFunc::Always;
+    StencilOp fail = StencilOp::Keep;
+    StencilOp depthFail = StencilOp::Keep;
+    StencilOp pass = StencilOp::Keep;
+    bool operator==(const StencilFace&) const = default;
+};
+
+// Off unless a pass sets it; then it applies to targets whose depth has stencil bits.
+struct StencilState {
+    bool enabled = false;
+    std::uint8_t reference = 0;
+    std::uint8_t readMask = 0xFF;
+    std::uint8_t writeMask = 0xFF;
+    StencilFace front;
+    StencilFace back;
+    bool operator==(const StencilState&) const = default;
+};
+
 struct RenderState {
     CullMode cull = CullMode::Back;
     CompareFunc depthTest = CompareFunc::LEqual;
@@ -146,6 +169,7 @@ struct RenderState {
     BlendFactor srcAlpha = BlendFactor::One;
     BlendFactor dstAlpha = BlendFactor::Zero;
     bool colorWrite = true;
+    StencilState stencil;
     bool operator==(const RenderState&) const = default;
 };
 

@@ -46,6 +46,63 @@ std::optional<BlendFactor> blendOf(const std::string& w) {
     return found->second;
 }
 
+std::optional<StencilOp> stencilOpOf(const std::string& w) {
+    static const std::map<std::string, StencilOp> table = {
+        {"keep", StencilOp::Keep},         {"zero", StencilOp::Zero},        {"replace", StencilOp::Replace},
+        {"incrsat", StencilOp::IncrSat},   {"decrsat", StencilOp::DecrSat},  {"invert", StencilOp::Invert},
+        {"incrwrap", StencilOp::IncrWrap}, {"decrwrap", StencilOp::DecrWrap}};
+    auto found = table.find(w);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
+// "stencil" followed by key and value pairs: ref, readmask and writemask (0 to 255), and comp, pass, fail
+// and zfail for both faces, or for one with "front" or "back" after the key (compback, zfailfront, ...).
+// Empty on success, else what is wrong.
+std::string parseStencil(const std::vector<std::string>& w, StencilState& s) {
+    if (w.size() < 3 || w.size() % 2 == 0) return "'stencil' takes pairs of a key and a value";
+    s.enabled = true;
+    for (std::size_t i = 1; i < w.size(); i += 2) {
+        const std::string& key = w[i];
+        const std::string& value = w[i + 1];
+        if (key == "ref" || key == "readmask" || key == "writemask") {
+            int n = -1;
+            try {
+                std::size_t used = 0;
+                n = std::stoi(value, &used);
+                if (used != value.size()) n = -1;
+            } catch (const std::exception&) {
+            }
+            if (n < 0 || n > 255) return "stencil " + key + " '" + value + "' is not a number from 0 to 255";
+            (key == "ref"        ? s.reference
+             : key == "readmask" ? s.readMask
+                                 : s.writeMask) = static_cast<std::uint8_t>(n);
+            continue;
+        }
+        std::string what = key;
+        std::vector<StencilFace*> faces = {&s.front, &s.back};
+        if (what.ends_with("front")) {
+            what.resize(what.size() - 5);
+            faces = {&s.front};
+        } else if (what.ends_with("back")) {
+            what.resize(what.size() - 4);
+            faces = {&s.back};
+        }
+        if (what == "comp") {
+            auto f = compareOf(value);
+            if (!f) return "unknown stencil test '" + value + "'";
+            for (StencilFace* face : faces) face->test = *f;
+            continue;
+        }
+        auto op = stencilOpOf(value);
+        if (what != "pass" && what != "fail" && what != "zfail") return "unknown stencil key '" + key + "'";
+        if (!op) return "unknown stencil operation '" + value + "'";
+        for (StencilFace* face : faces)
+            (what == "pass" ? face->pass : what == "fail" ? face->fail : face->depthFail) = *op;
+    }
+    return {};
+}
+
 std::string readFile(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
     ok = static_cast<bool>(in);
@@ -171,6 +228,9 @@ std::optional<ShaderFile> parseShaderFile(const std::string& path, const std::st
                 s.srcAlpha = w.size() == 5 ? *f[2] : *f[0];
                 s.dstAlpha = w.size() == 5 ? *f[3] : *f[1];
             }
+        } else if (d == "stencil") {
+            if (!pass) return fail("'stencil' outside a pass");
+            if (std::string wrong = parseStencil(w, pass->state.stencil); !wrong.empty()) return fail(wrong);
         } else if (d == "glsl") {
             GlslBlock& block = pass ? pass->glsl : file.shared;
             if (!block.text.empty()) return fail("a second glsl block in the same place");
