@@ -2,6 +2,13 @@
 // after the deferred lighting, on the light's proxy cube (drawn inside-out with no depth test, so the camera
 // may stand inside it). Pass 0 is shadowed by the light's depth map, pass 1 is not.
 //
+// A shadowed light shades most of what it lights outside its depth map's volume, where the shadow is 1, so
+// its shadow taps are paid only inside: pass 2 marks in the stencil the surfaces within the volume (grown
+// by the most the shadow lookup lifts a receiver), pass 1 shades where nothing is marked and pass 0, drawn
+// on the volume, where something is, clearing the mark as it goes. The stencil test runs before the
+// shading on a software rasteriser when the shader neither discards nor writes depth, so a pixel is shaded
+// by one pass only. An unshadowed light draws pass 1 alone, over a stencil that holds no marks.
+//
 // Shading with linearly transformed cosines (Heitz, Dupuy, Hill and Neubelt 2016): seen from the shaded
 // point in the frame of its normal (z) and view (in the xz-plane, +x), the rectangle is carried through a
 // lobe's inverse transform M^-1 and the clamped-cosine integral of the result, clipped at the horizon, is
@@ -23,12 +30,70 @@ uniform mat4 _LightVerts;  // row i: corner i in world space
 uniform sampler2D _TransformInv_Diffuse;
 uniform sampler2D _TransformInv_Specular;
 uniform sampler2D _AmpDiffAmpSpecFresnel;
+// The light's depth map, read as raw depths, and how to filter it. Widths are in shadow-map uv units.
+uniform sampler2D _Shadowmap;
+uniform mat4 _ShadowProjectionMatrix;        // world to the shadow camera's clip space
+uniform float _ShadowReceiverWidth;          // half-width of the blocker search next to the light
+uniform float _ShadowReceiverDistanceScale;  // how much wider the search grows at the far end
+uniform vec4 _ShadowLightWidth;              // penumbra filter half-width at the near (x) and far (y) end
+uniform float _ShadowBias;                   // in units of the volume's depth
+
+// The shadow camera's depth range, read from its matrix: the matrix is a projection after a rigid
+// transform, so its third row is m22 times the fourth (perspective) plus m23 in w.
+struct ShadowDepth {
+    bool orthographic;
+    float m22;
+    float m23;
+    float near;
+    float far;
+};
+
+ShadowDepth shadowDepth(mat4 rows) {
+    ShadowDepth sd;
+    sd.orthographic = dot(rows[3].xyz, rows[3].xyz) < 0.25;
+    sd.m22 = dot(rows[2].xyz, rows[3].xyz);
+    sd.m23 = rows[2].w - sd.m22 * rows[3].w;
+    sd.near = sd.m23 / (-1.0 - sd.m22);
+    sd.far = sd.m23 / (1.0 - sd.m22);
+    return sd;
+}
+
+// How far the shadow lookup lifts a receiver off its surface, two texels of the map (a texel is 2 w / (m11
+// res) in world units), as a fraction of the receiver's w in the shadow camera (its eye depth, or 1 for a
+// box-shaped light).
+float shadowLift(mat4 rows) { return 4.0 / (length(rows[1].xyz) * float(textureSize(_Shadowmap, 0).x)); }
 
 #ifdef VERTEX
-void main() {
-    gl_Position = objectToClip(a_Position);
-    // The proxy may reach past the far plane; its far side pinned there still covers every lit pixel.
-    gl_Position.z = min(gl_Position.z, gl_Position.w);
+// The proxy cube. It may reach past the far plane; its far side pinned there still covers every lit pixel.
+vec4 proxyClipPosition() {
+    vec4 clip = objectToClip(a_Position);
+    clip.z = min(clip.z, clip.w);
+    return clip;
+}
+
+// The unit cube's corners moved onto the depth map's volume, grown so that it holds every surface whose
+// lifted receiver falls inside: a receiver at eye depth e is lifted by k e (k = shadowLift), which moves it
+// by at most k (1 + m) in x or y of the map's clip space (m the larger of m00 and m11) and keeps e within
+// a factor 1 -+ k of its own. A box-shaped light lifts by k alike everywhere. Grown a percent more for the
+// rounding of depth tests along the faces.
+vec4 shadowVolumeClipPosition() {
+    mat4 rows = transpose(_ShadowProjectionMatrix);
+    ShadowDepth sd = shadowDepth(rows);
+    float k = shadowLift(rows);
+    vec3 corner = sign(a_Position);
+    vec4 clip;
+    if (sd.orthographic) {
+        vec3 grow = vec3(1.0) + k * vec3(length(rows[0].xyz), length(rows[1].xyz), length(rows[2].xyz));
+        clip = vec4(corner * grow * 1.01, 1.0);
+    } else {
+        float grow = (1.0 + k * (1.0 + max(length(rows[0].xyz), length(rows[1].xyz)))) * 1.01;
+        float e = corner.z < 0.0 ? sd.near / (1.0 + k) / 1.01 : sd.far / max(1.0 - k, 0.05) * 1.01;
+        clip = vec4(corner.xy * grow * e, sd.m22 * e + sd.m23, e);
+    }
+    vec4 world = inverse(_ShadowProjectionMatrix) * clip;
+    clip = _MatrixVP * vec4(world.xyz / world.w, 1.0);
+    clip.z = min(clip.z, clip.w);
+    return clip;
 }
 #endif
 
@@ -145,46 +210,25 @@ vec3 areaLight(Surface s) {
 #endif
 endglsl
 
+// Where the stencil marks the volume, each pixel once: both sides of the volume are drawn, and the first
+// to reach a pixel clears its mark.
 pass Shadowed
-cull front
+cull off
 ztest gequal
 zwrite off
 blend one one
+stencil ref 0 comp notequal pass zero
 glsl
-#ifdef FRAGMENT
-// The light's depth map, read as raw depths, and how to filter it. Widths are in shadow-map uv units.
-uniform sampler2D _Shadowmap;
-uniform mat4 _ShadowProjectionMatrix;  // world to the shadow camera's clip space
-uniform float _ShadowReceiverWidth;    // half-width of the blocker search next to the light
-uniform float _ShadowReceiverDistanceScale;  // how much wider the search grows at the far end
-uniform vec4 _ShadowLightWidth;        // penumbra filter half-width at the near (x) and far (y) end
-uniform float _ShadowBias;             // in units of the volume's depth
+#ifdef VERTEX
+void main() { gl_Position = shadowVolumeClipPosition(); }
+#endif
 
+#ifdef FRAGMENT
 const vec2 kDisc[16] = vec2[16](vec2(-0.9466, -0.1842), vec2(-0.7073, 0.5814), vec2(-0.5524, -0.7513),
     vec2(-0.4203, 0.0642), vec2(-0.2480, -0.3411), vec2(-0.1557, 0.8853), vec2(-0.0390, -0.9560),
     vec2(0.0349, 0.3817), vec2(0.1311, -0.5370), vec2(0.2346, -0.0506), vec2(0.3372, 0.6997),
     vec2(0.4587, -0.8533), vec2(0.5718, 0.2661), vec2(0.6574, -0.3984), vec2(0.8397, 0.5179),
     vec2(0.9391, -0.1143));
-
-// The shadow camera's depth range, read from its matrix: the matrix is a projection after a rigid
-// transform, so its third row is m22 times the fourth (perspective) plus m23 in w.
-struct ShadowDepth {
-    bool orthographic;
-    float m22;
-    float m23;
-    float near;
-    float far;
-};
-
-ShadowDepth shadowDepth(mat4 rows) {
-    ShadowDepth sd;
-    sd.orthographic = dot(rows[3].xyz, rows[3].xyz) < 0.25;
-    sd.m22 = dot(rows[2].xyz, rows[3].xyz);
-    sd.m23 = rows[2].w - sd.m22 * rows[3].w;
-    sd.near = sd.m23 / (-1.0 - sd.m22);
-    sd.far = sd.m23 / (1.0 - sd.m22);
-    return sd;
-}
 
 // Depth-buffer values as fractions of the volume's depth, 0 on the rectangle and 1 at the far end.
 vec4 linear01(ShadowDepth sd, vec4 d) {
@@ -216,11 +260,10 @@ float areaLightShadow(vec3 position, vec3 normal) {
     mat4 rows = transpose(_ShadowProjectionMatrix);
     ShadowDepth sd = shadowDepth(rows);
     float res = float(textureSize(_Shadowmap, 0).x);
-    // One texel in world units at the receiver (2 w / (m11 res)); the receiver is lifted off its surface by
-    // two of them, so that a lit surface never shadows itself.
+    // The receiver is lifted off its surface by two texels of the map there, so that a lit surface never
+    // shadows itself.
     float w = (_ShadowProjectionMatrix * vec4(position, 1.0)).w;
-    float texel = 2.0 * w / (length(rows[1].xyz) * res);
-    vec4 clip = _ShadowProjectionMatrix * vec4(position + normal * (2.0 * texel), 1.0);
+    vec4 clip = _ShadowProjectionMatrix * vec4(position + normal * (shadowLift(rows) * w), 1.0);
     if (clip.w <= 0.0) return 1.0;
     vec3 ndc = clip.xyz / clip.w;
     if (any(greaterThan(abs(ndc), vec3(1.0)))) return 1.0;  // outside the light volume: no shadow known
@@ -260,12 +303,18 @@ void main() {
 #endif
 endglsl
 
+// Where the stencil holds no mark.
 pass Unshadowed
 cull front
 ztest gequal
 zwrite off
 blend one one
+stencil ref 0 comp equal
 glsl
+#ifdef VERTEX
+void main() { gl_Position = proxyClipPosition(); }
+#endif
+
 #ifdef FRAGMENT
 void main() {
     Surface s;
@@ -273,5 +322,24 @@ void main() {
     vec3 light = areaLight(s);
     o_Color = inside ? vec4(light, 0.0) : vec4(0.0);
 }
+#endif
+endglsl
+
+// Marks the surfaces inside the depth map's volume (see shadowVolumeClipPosition): along a pixel's ray the
+// volume has one face in front and one behind, and a surface between them has only the one behind it
+// failing the depth test. Whichever way the faces wind, the mark is not 0 there and 0 before and beyond.
+pass ShadowVolume
+cull off
+ztest less
+zwrite off
+colormask 0
+stencil comp always zfailback incrwrap zfailfront decrwrap
+glsl
+#ifdef VERTEX
+void main() { gl_Position = shadowVolumeClipPosition(); }
+#endif
+
+#ifdef FRAGMENT
+void main() { o_Color = vec4(0.0); }
 #endif
 endglsl

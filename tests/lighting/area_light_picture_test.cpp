@@ -266,6 +266,47 @@ INSTANTIATE_TEST_SUITE_P(ViewAngles, AreaLightSlantPictureTest,
                                          SlantCase{"Dielectric60Degrees", 0.5f, 0.5f, 0.04f, 0.45}),
                          [](const testing::TestParamInfo<SlantCase>& info) { return info.param.name; });
 
+// [SECTION] Where the light cannot reach
+
+struct ReachCase {
+    const char* name;
+    Vector3 light;  // where a light facing +x stands, 1 x 1, its centre 0.5 above the floor
+    bool floor;
+    bool lit;  // every floor point in the picture (x and z in -2..2) is lit, else none is
+};
+
+// Behind its rectangle, more than 10 beside its axis, more than 20 along it and where no surface was drawn
+// (the sky) the light adds exactly nothing; everything in front of it within its reach gets some light.
+class AreaLightReachPictureTest : public AreaLightPictureTest,
+                                  public testing::WithParamInterface<ReachCase> {};
+
+TEST_P(AreaLightReachPictureTest, LightsExactlyWhatItReaches) {
+    const ReachCase& row = GetParam();
+    if (row.floor) addFloor();
+    addTopCamera();
+    AreaLight& light = addLight<AreaLight>("Standing", row.light, {0, 90, 0});
+    light.m_Intensity = 1;
+    light.m_Size = {1, 1, 4};
+    light.m_RenderSource = false;
+    const auto picture = render();
+    for (int y = 0; y < kPixels; ++y)
+        for (int x = 0; x < kPixels; ++x) {
+            const Vector3 p = floorPoint(x, y);
+            if (row.lit)
+                EXPECT_GT(red(picture, x, y), 0.0f) << "at " << p.x << ", " << p.z;
+            else
+                EXPECT_EQ(red(picture, x, y), 0.0f) << "at " << p.x << ", " << p.z;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, AreaLightReachPictureTest,
+                         testing::Values(ReachCase{"InFrontWithinReach", {-3, 0.5f, 0}, true, true},
+                                         ReachCase{"Behind", {3, 0.5f, 0}, true, false},
+                                         ReachCase{"Beside", {-3, 0.5f, 13}, true, false},
+                                         ReachCase{"BeyondReach", {-23, 0.5f, 0}, true, false},
+                                         ReachCase{"Sky", {-3, 0.5f, 0}, false, false}),
+                         [](const testing::TestParamInfo<ReachCase>& info) { return info.param.name; });
+
 class AreaLightShadowPictureTest : public AreaLightPictureTest {
 protected:
     // A frustum light two units above the floor whose volume takes in the whole picture.
@@ -361,6 +402,66 @@ TEST_F(AreaLightShadowPictureTest, UnoccludedFloorShowsNoAcneLevelOrTilted) {
         }
         EXPECT_GT(compared, kPixels * kPixels / 2) << "tilt " << tilt;
         engine::destroy(floor);
+    }
+}
+
+// A narrow light: its depth map's volume meets the floor in the square |x|, |z| < 1.04 (the volume's near
+// end 1 / (2 tan 15 degrees) behind the rectangle), and the slab over x < 0 shadows all of that square's
+// left part out to its edge. Outside the square the shadow is not known and the floor is lit as without
+// shadows; inside, the umbra reaches the edge.
+TEST_F(AreaLightShadowPictureTest, OutsideItsMapsVolumeTheLightIsUnshadowedAndInsideTheUmbraReachesTheEdge) {
+    addFloor();
+    Camera& camera = addTopCamera();
+    AreaLight& light = addRectangle(2, {1, 1});
+    light.m_Angle = 30;
+    light.m_Size.z = 3;
+    addHiddenSlab(camera);
+    const auto [shadowed, unshadowed] = renderBoth(light);
+    const float edge = (0.5f / std::tan(glm::radians(15.0f)) + 2.0f) * std::tan(glm::radians(15.0f));
+    int outside = 0, umbra = 0;
+    for (int y = 0; y < kPixels; ++y)
+        for (int x = 0; x < kPixels; ++x) {
+            const Vector3 p = floorPoint(x, y);
+            const float inner = std::max(std::abs(p.x), std::abs(p.z));
+            const float with = red(shadowed, x, y), without = red(unshadowed, x, y);
+            if (inner > edge + 0.05f) {
+                EXPECT_NEAR(with, without, 1e-6f * without) << "at " << p.x << ", " << p.z;
+                ++outside;
+            } else if (inner < edge - 0.05f && p.x < -0.7f) {
+                EXPECT_LT(with, 0.02f * without) << "light leaks at " << p.x << ", " << p.z;
+                ++umbra;
+            }
+        }
+    EXPECT_GT(outside, 1000);
+    EXPECT_GT(umbra, 50);
+}
+
+// Two shadowed lights side by side whose volumes overlap: each adds to the picture what it adds alone, so
+// neither leaves behind in the stencil what keeps the other from its pixels.
+TEST_F(AreaLightShadowPictureTest, TwoShadowedLightsAddWhatEachAddsAlone) {
+    addFloor();
+    addTopCamera();
+    std::vector<AreaLight*> lights;
+    for (float x : {-0.6f, 0.6f}) {
+        AreaLight& light = addLight<AreaLight>("Rectangle", {x, 2, 0}, kFacingDown);
+        light.m_Intensity = 1;
+        light.m_Size = {1, 1, 3};
+        light.m_Angle = 60;
+        light.m_Shadows = true;
+        light.m_RenderSource = false;
+        lights.push_back(&light);
+    }
+    const auto both = render();
+    lights[1]->setEnabled(false);
+    const auto first = render();
+    lights[0]->setEnabled(false);
+    lights[1]->setEnabled(true);
+    const auto second = render();
+    for (std::size_t i = 0; i < both.size(); ++i) {
+        const float sum = first[i].r + second[i].r;
+        ASSERT_GT(sum, 0.0f) << "pixel " << i;
+        // Two roundings to the lit image's half floats apart.
+        EXPECT_NEAR(both[i].r, sum, 2e-3f * sum) << "pixel " << i;
     }
 }
 

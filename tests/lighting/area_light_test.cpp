@@ -339,12 +339,15 @@ TEST_F(AreaLightShadowTest, TwoCamerasOneShadowRenderPerFrame) {
     EXPECT_EQ(light.m_Shadowmap->width(), 2048);
     EXPECT_EQ(light.m_Shadowmap->format(), TextureFormat::Shadowmap);
     EXPECT_EQ(light.m_Shadowmap->name(), "AreaLight Shadowmap");
-    EXPECT_EQ(countCommands<cmd::DrawMesh>(*lightBuffers(a)[0]), 1);
-    for (const Command& c : lightBuffers(a)[0]->commands()) {
+    // The proxy cube three times: marking the map's volume, lit outside it, lit and shadowed inside.
+    std::vector<int> passes;
+    for (const Command& c : lightBuffers(a)[0]->commands())
         if (const auto* draw = std::get_if<cmd::DrawMesh>(&c)) {
-            EXPECT_EQ(draw->pass, 0);
+            EXPECT_EQ(draw->mesh.get(), light.m_Cube.get());
+            passes.push_back(draw->pass);
         }
-    }
+    EXPECT_EQ(passes, (std::vector<int>{AreaLight::kMarkShadowVolumePass, AreaLight::kUnshadowedPass,
+                                        AreaLight::kShadowedPass}));
 }
 
 TEST_F(AreaLightShadowTest, SamplingValuesAreTheSettingsOverTwoThousandAndFortyEight) {

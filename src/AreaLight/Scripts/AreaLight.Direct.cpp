@@ -52,7 +52,13 @@ void AreaLight::SetUpCommandBuffer() {
     // A unit cube becomes local x, y in -10..10 and z in 0..20, whatever the light's size.
     const Matrix4x4 proxy =
         glm::scale(glm::translate(Matrix4x4(1.0f), Vector3(0.0f, 0.0f, 10.0f)), Vector3(20.0f));
-    buf->drawMesh(m_Cube.get(), t.localToWorldMatrix() * proxy, m_ProxyMaterial.get(), 0, shadowed ? 0 : 1);
+    const Matrix4x4 model = t.localToWorldMatrix() * proxy;
+    // Shadowed: pass 2 marks the surfaces within the depth map's volume, pass 1 lights the rest and pass 0
+    // (drawn by its vertex stage on that volume) the marked ones, with their shadow
+    // (shaders/area_light.shader).
+    if (shadowed) buf->drawMesh(m_Cube.get(), model, m_ProxyMaterial.get(), 0, kMarkShadowVolumePass);
+    buf->drawMesh(m_Cube.get(), model, m_ProxyMaterial.get(), 0, kUnshadowedPass);
+    if (shadowed) buf->drawMesh(m_Cube.get(), model, m_ProxyMaterial.get(), 0, kShadowedPass);
 }
 
 void AreaLight::Cleanup() {

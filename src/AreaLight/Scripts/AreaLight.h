@@ -112,6 +112,10 @@ public:
     // -- statics ----------------------------------------------------------------------------------------
     static inline std::array<engine::Vector3, 4> vertices{};
     static constexpr engine::CameraEvent kCameraEvent = engine::CameraEvent::AfterLighting;
+    // The proxy shader's passes.
+    static constexpr int kShadowedPass = 0;
+    static constexpr int kUnshadowedPass = 1;
+    static constexpr int kMarkShadowVolumePass = 2;
     // Corner signs of the rectangle, in the order of the rows of "_LightVerts".
     static constexpr float offsets[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
     // Made on first need and kept for the process (the pointers are never freed: the textures must outlive
