@@ -1,6 +1,7 @@
 #include "VolumetricFog/Scripts/VolumetricFog.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <span>
 
@@ -536,13 +537,6 @@ struct Piece {
     engine::Vector3 lo{0.0f}, hi{0.0f};
 };
 
-// Whether the piece's box meets the box lo..hi grown by `reach`; values that are not numbers meet it.
-bool boxesMeet(const Piece& p, const engine::Vector3& lo, const engine::Vector3& hi, float reach) {
-    for (int k = 0; k < 3; ++k)
-        if (p.lo[k] > hi[k] + reach || p.hi[k] < lo[k] - reach) return false;
-    return true;
-}
-
 // A light's reach from its 1 / range^2; no range at all reaches everywhere (as the kernel reads it).
 float reachOf(float inverseRangeSquared) {
     return inverseRangeSquared > 0.0f ? 1.0f / std::sqrt(inverseRangeSquared) : 1e14f;
@@ -555,44 +549,80 @@ float distanceToSegment(const engine::Vector3& p, const engine::Vector3& a, cons
     return glm::length(p - (a + ab * h));
 }
 
-// Whether a record can reach the piece; a record of values that are not numbers reaches it, and the
-// kernel's own test per cell then skips it.
-bool reaches(const VolumetricFog::PointLightParams& l, const Piece& p) {
+// Where a record can reach, worked out once a frame for all the groups: within `radius` of the segment a..b
+// (a point where a == b) and within the box lo..hi. A piece meeting both is reached; a record of values that
+// are not numbers reaches every piece, and the kernel's own test per cell then skips it.
+struct Reach {
+    engine::Vector3 a{0.0f}, b{0.0f};
+    float radius = 0.0f;
+    engine::Vector3 lo{0.0f}, hi{0.0f};
+};
+
+Reach reachOf(const VolumetricFog::PointLightParams& l) {
     const float reach = reachOf(l.range);
-    return !(glm::length(l.pos - p.centre) >= reach + p.radius) && boxesMeet(p, l.pos, l.pos, reach);
+    return {l.pos, l.pos, reach, l.pos - reach, l.pos + reach};
 }
-bool reaches(const VolumetricFog::TubeLightParams& l, const Piece& p) {
+Reach reachOf(const VolumetricFog::TubeLightParams& l) {
     const float reach = reachOf(l.range) + l.radius;
-    return !(distanceToSegment(p.centre, l.start, l.end) >= reach + p.radius) &&
-           boxesMeet(p, glm::min(l.start, l.end), glm::max(l.start, l.end), reach);
+    return {l.start, l.end, reach, glm::min(l.start, l.end) - reach, glm::max(l.start, l.end) + reach};
 }
-bool reaches(const VolumetricFog::FogEllipsoidParams& e, const Piece& p) {
+Reach reachOf(const VolumetricFog::FogEllipsoidParams& e) {
     // The stretch scales the sphere along its axis by 1 / (stretch + 1). The scenes' mists are flat, so the
     // box around the ellipsoid itself, r sqrt(1 - a_k^2 + along^2 a_k^2) from its centre along world axis k
     // for the unit axis a, is much tighter than the box around its sphere.
     const float along = 1.0f / (e.stretch + 1.0f);
     const float r = std::sqrt(std::max(e.radius, 0.0f));
     const float bound = r * (along > 0.0f ? std::max(1.0f, along) : 1e14f);
-    if (glm::length(e.pos - p.centre) >= bound + p.radius) return false;
     const float axisLength = glm::length(e.axis);
-    if (!(along > 0.0f) || !(axisLength > 0.5f)) return boxesMeet(p, e.pos, e.pos, bound);
+    if (!(along > 0.0f) || !(axisLength > 0.5f)) return {e.pos, e.pos, bound, e.pos - bound, e.pos + bound};
     const engine::Vector3 a = e.axis / axisLength;
     engine::Vector3 extent;
     for (int k = 0; k < 3; ++k)
         extent[k] = r * std::sqrt(std::max(1.0f - a[k] * a[k] + along * along * a[k] * a[k], 0.0f));
-    return boxesMeet(p, e.pos - extent, e.pos + extent, 0.0f);
+    return {e.pos, e.pos, bound, e.pos - extent, e.pos + extent};
 }
 
 template <class Record>
-std::uint32_t listReaching(const std::vector<Record>& records, int count, const Piece& s,
-                           std::vector<std::uint32_t>& out) {
+std::vector<Reach> reachesOf(const std::vector<Record>& records, int count) {
+    std::vector<Reach> reach;
+    for (int i = 0; i < count; ++i) reach.push_back(reachOf(records[static_cast<std::size_t>(i)]));
+    return reach;
+}
+
+bool reaches(const Reach& r, const Piece& p) {
+    if (distanceToSegment(p.centre, r.a, r.b) >= r.radius + p.radius) return false;
+    for (int k = 0; k < 3; ++k)
+        if (p.lo[k] > r.hi[k] || p.hi[k] < r.lo[k]) return false;
+    return true;
+}
+
+// The indices among `among` (in their order) of the records that reach the piece, appended to `out`.
+std::uint32_t listReaching(const std::vector<Reach>& reach, const std::vector<std::uint32_t>& among,
+                           const Piece& s, std::vector<std::uint32_t>& out) {
     std::uint32_t listed = 0;
-    for (int i = 0; i < count; ++i)
-        if (reaches(records[static_cast<std::size_t>(i)], s)) {
-            out.push_back(static_cast<std::uint32_t>(i));
+    for (const std::uint32_t i : among)
+        if (reaches(reach[i], s)) {
+            out.push_back(i);
             ++listed;
         }
     return listed;
+}
+
+// A piece around the pieces of a row of groups that no record reaches unless it reaches one of them: its
+// box around theirs and its sphere around their spheres. So a row's groups test only the records that reach
+// the row, and list exactly what they would list testing every record.
+Piece around(std::span<const Piece> pieces) {
+    Piece row;
+    row.lo = pieces[0].lo;
+    row.hi = pieces[0].hi;
+    for (const Piece& p : pieces) {
+        row.centre += p.centre / float(pieces.size());
+        row.lo = glm::min(row.lo, p.lo);
+        row.hi = glm::max(row.hi, p.hi);
+    }
+    for (const Piece& p : pieces)
+        row.radius = std::max(row.radius, glm::length(p.centre - row.centre) + p.radius);
+    return row;
 }
 
 }  // namespace
@@ -616,35 +646,66 @@ void VolumetricFog::SetUpThreadGroupLists(int kernel) {
     const engine::Vector3 camera = cam()->transform().position();
     const float n = std::clamp(nearClip() / farClip(), 0.0f, 0.999f);
     auto sliceDepth = [n](float w) { return n + (1.0f - n) * w * w; };
-    m_GroupCorners.resize(headers / 4 * 8);
+    // The groups' corners, each shared by up to eight groups: a grid of one more point than groups each way.
+    m_CornerGrid.clear();
+    for (int gz = 0; gz <= groups.z; ++gz) {
+        const float t = sliceDepth(float(gz * m_InjectNumThreads.z) / float(res.z));
+        for (int gy = 0; gy <= groups.y; ++gy) {
+            const float v = float(gy * m_InjectNumThreads.y) / float(res.y);
+            for (int gx = 0; gx <= groups.x; ++gx) {
+                const float u = float(gx * m_InjectNumThreads.x) / float(res.x);
+                m_CornerGrid.push_back(camera + glm::mix(glm::mix(r0, r1, u), glm::mix(r3, r2, u), v) * t);
+            }
+        }
+    }
+    const std::vector<Reach> pointReach = reachesOf(m_PointLightParams, points);
+    const std::vector<Reach> tubeReach = reachesOf(m_TubeLightParams, tubes);
+    const std::vector<Reach> ellipsoidReach = reachesOf(m_FogEllipsoidParams, ellipsoids);
+    const auto all = [](const std::vector<Reach>& reach) {
+        std::vector<std::uint32_t> indices(reach.size());
+        for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint32_t>(i);
+        return indices;
+    };
+    const std::vector<std::uint32_t> allPoints = all(pointReach), allTubes = all(tubeReach),
+                                     allEllipsoids = all(ellipsoidReach);
+    std::vector<Piece> row(static_cast<std::size_t>(groups.x));
+    std::vector<std::uint32_t> rowPoints, rowTubes, rowEllipsoids;
     for (int gz = 0; gz < groups.z; ++gz) {
         // A still camera dispatches only its slab's groups; the others need no lists (their headers list
-        // nothing) and no corners.
+        // nothing).
         if (m_Reuse == Reuse::InPlace && SlabOf(gz) != m_RefreshSlab) continue;
-        for (int gy = 0; gy < groups.y; ++gy)
+        for (int gy = 0; gy < groups.y; ++gy) {
             for (int gx = 0; gx < groups.x; ++gx) {
-                const std::size_t group = static_cast<std::size_t>(gz * groups.y + gy) * groups.x + gx;
-                engine::Vector3* corners = &m_GroupCorners[8 * group];
-                Piece s;
+                Piece& s = row[static_cast<std::size_t>(gx)];
+                s = Piece{};
+                std::array<engine::Vector3, 8> corners;
                 for (int k = 0; k < 8; ++k) {
-                    const float u = float((gx + k % 2) * m_InjectNumThreads.x) / float(res.x);
-                    const float v = float((gy + (k / 2) % 2) * m_InjectNumThreads.y) / float(res.y);
-                    const float t = sliceDepth(float((gz + k / 4) * m_InjectNumThreads.z) / float(res.z));
-                    corners[k] = camera + glm::mix(glm::mix(r0, r1, u), glm::mix(r3, r2, u), v) * t;
-                    s.centre += corners[k] * 0.125f;
+                    corners[static_cast<std::size_t>(k)] = m_CornerGrid[GroupCorner(gx, gy, gz, k)];
+                    s.centre += corners[static_cast<std::size_t>(k)] * 0.125f;
                 }
                 s.lo = s.hi = corners[0];
-                for (const engine::Vector3& c : std::span<const engine::Vector3>(corners, 8)) {
+                for (const engine::Vector3& c : corners) {
                     s.radius = std::max(s.radius, glm::length(c - s.centre));
                     s.lo = glm::min(s.lo, c);
                     s.hi = glm::max(s.hi, c);
                 }
-                const std::size_t header = 4 * group;
-                lists[header] = static_cast<std::uint32_t>(lists.size());
-                lists[header + 1] = listReaching(m_PointLightParams, points, s, lists);
-                lists[header + 2] = listReaching(m_TubeLightParams, tubes, s, lists);
-                lists[header + 3] = listReaching(m_FogEllipsoidParams, ellipsoids, s, lists);
             }
+            const Piece rowPiece = around(row);
+            rowPoints.clear();
+            rowTubes.clear();
+            rowEllipsoids.clear();
+            listReaching(pointReach, allPoints, rowPiece, rowPoints);
+            listReaching(tubeReach, allTubes, rowPiece, rowTubes);
+            listReaching(ellipsoidReach, allEllipsoids, rowPiece, rowEllipsoids);
+            for (int gx = 0; gx < groups.x; ++gx) {
+                const Piece& s = row[static_cast<std::size_t>(gx)];
+                const std::size_t header = 4 * (static_cast<std::size_t>(gz * groups.y + gy) * groups.x + gx);
+                lists[header] = static_cast<std::uint32_t>(lists.size());
+                lists[header + 1] = listReaching(pointReach, rowPoints, s, lists);
+                lists[header + 2] = listReaching(tubeReach, rowTubes, s, lists);
+                lists[header + 3] = listReaching(ellipsoidReach, rowEllipsoids, s, lists);
+            }
+        }
     }
     PlanRefresh();
 
@@ -703,6 +764,13 @@ VolumetricFog::Reuse VolumetricFog::ChooseReuse() {
     return reuse;
 }
 
+std::size_t VolumetricFog::GroupCorner(int gx, int gy, int gz, int k) const {
+    const std::size_t across = static_cast<std::size_t>(m_VolumeResolution.x / m_InjectNumThreads.x) + 1;
+    const std::size_t up = static_cast<std::size_t>(m_VolumeResolution.y / m_InjectNumThreads.y) + 1;
+    return (static_cast<std::size_t>(gz + k / 4) * up + static_cast<std::size_t>(gy + (k / 2) % 2)) * across +
+           static_cast<std::size_t>(gx + k % 2);
+}
+
 int VolumetricFog::SlabOf(int groupZ) const {
     return groupZ * kRefreshPeriod / std::max(m_VolumeResolution.z / m_InjectNumThreads.z, 1);
 }
@@ -726,20 +794,30 @@ void VolumetricFog::PlanRefresh() {
     // the volume.
     const Vector3i light = LightVolumeResolution();
     const engine::Vector3 margin = 0.5f / engine::Vector3(light.x, light.y, light.z);
-    const auto heldLastFrame = [&](std::size_t group) {
-        for (int k = 0; k < 8; ++k) {
-            const engine::Vector4 q =
-                m_WorldToHistoryFrustum * engine::Vector4(m_GroupCorners[8 * group + k], 1.0f);
-            if (!(q.x > 0.0f)) return false;
-            // The slice coordinate, negative in front of last frame's near distance.
-            const float s = (q.x - n) / (1.0f - n);
-            const engine::Vector3 uvw(q.y / q.x, q.z / q.x, std::copysign(std::sqrt(std::abs(s)), s));
-            for (int c = 0; c < 3; ++c)
-                if (!(uvw[c] >= -margin[c] && uvw[c] <= 1.0f + margin[c])) return false;
-        }
+    const auto pointHeld = [&](const engine::Vector3& p) {
+        const engine::Vector4 q = m_WorldToHistoryFrustum * engine::Vector4(p, 1.0f);
+        if (!(q.x > 0.0f)) return false;
+        // The slice coordinate, negative in front of last frame's near distance.
+        const float s = (q.x - n) / (1.0f - n);
+        const engine::Vector3 uvw(q.y / q.x, q.z / q.x, std::copysign(std::sqrt(std::abs(s)), s));
+        for (int c = 0; c < 3; ++c)
+            if (!(uvw[c] >= -margin[c] && uvw[c] <= 1.0f + margin[c])) return false;
         return true;
     };
+    std::vector<std::uint8_t>& held = m_CornerHeld;
+    held.assign(m_CornerGrid.size(), 0);
+    if (m_Reuse == Reuse::Reprojected)
+        for (std::size_t i = 0; i < m_CornerGrid.size(); ++i) held[i] = pointHeld(m_CornerGrid[i]);
     const std::size_t layer = static_cast<std::size_t>(groups.x) * groups.y;
+    const auto heldLastFrame = [&](std::size_t group) {
+        const int gx = static_cast<int>(group % static_cast<std::size_t>(groups.x));
+        const int gy =
+            static_cast<int>(group / static_cast<std::size_t>(groups.x) % static_cast<std::size_t>(groups.y));
+        const int gz = static_cast<int>(group / layer);
+        for (int k = 0; k < 8; ++k)
+            if (!held[GroupCorner(gx, gy, gz, k)]) return false;
+        return true;
+    };
     const auto inSlab = [&](std::size_t g) { return SlabOf(static_cast<int>(g / layer)) == m_RefreshSlab; };
     m_LightRefreshed.assign(count, 0);
     for (std::size_t g = 0; g < count; ++g)

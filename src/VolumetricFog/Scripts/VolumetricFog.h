@@ -188,6 +188,9 @@ private:
     Reuse ChooseReuse();
     // The lists' runs of group indices for this frame's dispatches, from each group's eight corners.
     void PlanRefresh();
+    // Where in m_CornerGrid corner k (x offset k % 2, y offset k / 2 % 2, z offset k / 4) of group (gx, gy,
+    // gz) lies.
+    std::size_t GroupCorner(int gx, int gy, int gz, int k) const;
     // The slab of the groups at depth index `groupZ`: the rows of groups along the depth in kRefreshPeriod
     // runs, nearest first.
     int SlabOf(int groupZ) const;
@@ -248,8 +251,10 @@ private:
     View m_LastView;
     // Last frame's frustum: world point p = camera + ray(u, v) t goes to (t, t u, t v, 1).
     engine::Matrix4x4 m_WorldToHistoryFrustum{1.0f};
-    std::vector<engine::Vector3> m_GroupCorners;  // eight per thread group, in the lists' order
-    std::vector<std::uint8_t> m_LightRefreshed;   // per thread group, this frame
+    // The thread groups' corners, a grid of one more point than groups along x, then y, then z.
+    std::vector<engine::Vector3> m_CornerGrid;
+    std::vector<std::uint8_t> m_CornerHeld;      // per corner, whether last frame's light volume held it
+    std::vector<std::uint8_t> m_LightRefreshed;  // per thread group, this frame
     Reuse m_Reuse = Reuse::Cut;
     int m_RefreshSlab = 0;  // the slab refreshed this frame, 0 nearest
     std::vector<TubeLightShadowPlane::Params> sppArr;
