@@ -5,9 +5,13 @@
 //   the light with its shadow map: the screen-space shadow is found per pixel here rather than drawn into
 //   a mask first, which would cost a full-screen pass, the depth and normal read twice and the mask
 //   written and read.
-//   Point: a sphere around the light drawn inside-out; spot lights are point lights within their cone. Its
-//   back faces are tested against the scene's depth, so pixels whose surface lies beyond the sphere (out of
-//   the light's reach) and the background are never shaded.
+//   Point: a sphere around the light; spot lights are point lights within their cone. Its back faces are
+//   tested against the scene's depth, so pixels whose surface lies beyond the sphere (out of the light's
+//   reach) and the background are never shaded. When the whole sphere lies beyond the near plane,
+//   PointMark first marks in the stencil where its front faces lie in front of the surface, and
+//   PointMarked shades only there, clearing each mark as it passes: surfaces in front of the sphere are
+//   left out too. The software rasteriser tests the stencil before it runs the shader, and a mark costs
+//   far less than shading. Point draws the back faces alone, for a sphere the near plane cuts into.
 shader Hidden/DeferredLighting
 
 glsl
@@ -48,6 +52,28 @@ vec4 directionalLight(Surface s, float shadow) {
     vec3 v = normalize(_WorldSpaceCameraPos.xyz - s.position);
     vec3 lit = shadeLight(s.albedo, s.specular, s.smoothness, s.normal, normalize(_LightDirection.xyz), v, _LightColor.rgb);
     return vec4(lit * shadow, 0.0);
+}
+
+uniform vec4 _LightPosition;  // xyz, range
+uniform vec4 _LightSpot;      // direction the light faces, cosine of its half angle (below -1: a point light)
+
+// The point or spot light on the surface at this fragment.
+vec4 pointLight() {
+    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
+    Surface s;
+    bool drawn = readSurface(uv, s);
+    vec3 toLight = _LightPosition.xyz - s.position;
+    float distance = length(toLight);
+    vec3 l = toLight / max(distance, 1e-5);
+    float attenuation = rangeAttenuation(distance, _LightPosition.w);
+    if (_LightSpot.w >= -1.0) {
+        float cosAngle = dot(-l, normalize(_LightSpot.xyz));
+        attenuation *= smoothstep(_LightSpot.w, mix(_LightSpot.w, 1.0, 0.1), cosAngle);
+    }
+    vec3 v = normalize(_WorldSpaceCameraPos.xyz - s.position);
+    vec3 lit = shadeLight(s.albedo, s.specular, s.smoothness, s.normal, l, v, _LightColor.rgb);
+    // Left out rather than discarded beyond the range, for the reason the directional passes give.
+    return drawn && distance < _LightPosition.w ? vec4(lit * attenuation, 0.0) : vec4(0.0);
 }
 #endif
 endglsl
@@ -108,34 +134,46 @@ void main() {
 #endif
 endglsl
 
+pass PointMark
+cull back
+ztest lequal
+zwrite off
+colormask 0
+stencil ref 1 comp always pass replace
+glsl
+#ifdef VERTEX
+void main() { gl_Position = objectToClip(a_Position); }
+#endif
+#ifdef FRAGMENT
+void main() {}
+#endif
+endglsl
+
+pass PointMarked
+cull front
+ztest gequal
+zwrite off
+blend one one
+stencil ref 1 comp equal pass zero zfail zero
+glsl
+#ifdef VERTEX
+void main() { gl_Position = objectToClip(a_Position); }
+#endif
+#ifdef FRAGMENT
+void main() { o_Color = pointLight(); }
+#endif
+endglsl
+
 pass Point
 cull front
 ztest gequal
 zwrite off
 blend one one
 glsl
-uniform vec4 _LightPosition;  // xyz, range
-uniform vec4 _LightSpot;      // direction the light faces, cosine of its half angle (below -1: a point light)
 #ifdef VERTEX
 void main() { gl_Position = objectToClip(a_Position); }
 #endif
 #ifdef FRAGMENT
-void main() {
-    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
-    Surface s;
-    bool drawn = readSurface(uv, s);
-    vec3 toLight = _LightPosition.xyz - s.position;
-    float distance = length(toLight);
-    vec3 l = toLight / max(distance, 1e-5);
-    float attenuation = rangeAttenuation(distance, _LightPosition.w);
-    if (_LightSpot.w >= -1.0) {
-        float cosAngle = dot(-l, normalize(_LightSpot.xyz));
-        attenuation *= smoothstep(_LightSpot.w, mix(_LightSpot.w, 1.0, 0.1), cosAngle);
-    }
-    vec3 v = normalize(_WorldSpaceCameraPos.xyz - s.position);
-    vec3 lit = shadeLight(s.albedo, s.specular, s.smoothness, s.normal, l, v, _LightColor.rgb);
-    // Left out rather than discarded beyond the range, for the reason the directional passes give.
-    o_Color = drawn && distance < _LightPosition.w ? vec4(lit * attenuation, 0.0) : vec4(0.0);
-}
+void main() { o_Color = pointLight(); }
 #endif
 endglsl

@@ -137,6 +137,61 @@ endglsl
     EXPECT_EQ(target.readPixels()[1], Color(1.0f, 0.0f, 0.0f, 2.0f));
 }
 
+// A pass marks the left half in the stencil without touching the colour; a pass tested against the mark
+// shades only there and clears the mark as it goes, so drawing it again adds nothing.
+TEST_F(GpuResourcesTest, StencilMarkKeepsAPassToThePixelsItMarked) {
+    auto shader = Shader::fromSource("test/stencil.shader", R"(shader Test/Stencil
+glsl
+#include "engine.glsl"
+#ifdef FRAGMENT
+layout(location = 0) out vec4 o_Color;
+#endif
+endglsl
+pass MarkLeftHalf
+cull off
+ztest always
+zwrite off
+colormask 0
+stencil ref 1 comp always pass replace
+glsl
+#ifdef VERTEX
+void main() { gl_Position = vec4(fullScreenPosition().x * 0.5 - 0.5, fullScreenPosition().y, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+void main() { o_Color = vec4(1.0); }
+#endif
+endglsl
+pass AddWhereMarked
+cull off
+ztest always
+zwrite off
+blend one one
+stencil ref 1 comp equal pass zero
+glsl
+#ifdef VERTEX
+void main() { gl_Position = fullScreenPosition(); }
+#endif
+#ifdef FRAGMENT
+void main() { o_Color = vec4(0.25, 0.5, 0.75, 1.0); }
+#endif
+endglsl
+)");
+    ASSERT_TRUE(shader);
+    Material material(shader.get());
+    RenderTexture target(4, 2, 24, TextureFormat::RGBA16F);
+    ASSERT_TRUE(target.create());
+    Graphics::setRenderTarget(&target);
+    Graphics::clear(true, true, Color(0, 0, 0, 0));
+    for (int pass : {0, 1, 1}) Graphics::blit(nullptr, &target, &material, pass);
+    const std::vector<Color> out = target.readPixels();
+    ASSERT_EQ(out.size(), 8u);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(out[static_cast<std::size_t>(y * 4 + x)],
+                      x < 2 ? Color(0.25f, 0.5f, 0.75f, 1.0f) : Color(0, 0, 0, 0))
+                << x << "," << y;
+}
+
 TEST_F(GpuResourcesTest, ImmediateQuadCoversTheTargetInClipSpace) {
     // The full-target quad the area light's blur draws: corners in clip space, v = 0 along y = +1. Rows of
     // a target run from the bottom, so its top row (y = +1) gets v = 0 and its bottom row v = 1.

@@ -117,6 +117,47 @@ TEST_F(PipelineTest, PointLightReachesExactlyItsRange) {
     }
 }
 
+// The light of range 2 one above the ground, seen from straight above at each height: far off, where the
+// sphere's front faces mark where it lies in front of the ground; just outside its reach, where the near
+// plane (0.1 ahead) cuts the top of the proxy around the light's range (it reaches about 2.17 up); and from
+// inside. The ground below it is lit by the same formula from every height, and nothing beyond the range.
+struct PointLightViewCase {
+    const char* name;
+    float cameraHeight;
+};
+
+class PointLightViewTest : public PipelineTest, public testing::WithParamInterface<PointLightViewCase> {};
+
+TEST_P(PointLightViewTest, LightsTheGroundWithinReachFromEveryHeight) {
+    Camera& camera = addTopDownCamera();
+    camera.transform().setPosition({0, GetParam().cameraHeight, 0});
+    addSurface(PrimitiveType::Plane, {0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0});
+    Light& light = addLight(LightType::Point, {0, 1, 0}, {0, 0, 0});
+    light.range = 2.0f;
+    renderer().renderFrame();
+    for (const glm::ivec2 px :
+         {glm::ivec2(16, 16), glm::ivec2(19, 14), glm::ivec2(22, 16), glm::ivec2(2, 30)}) {
+        const Vector3 toLight =
+            Vector3(0, 1, 0) - Vector3(groundCoordinate(px.x), 0.0f, groundCoordinate(px.y));
+        const float d = glm::length(toLight);
+        const float x = std::min(d / 2.0f, 1.0f);
+        const glm::ivec4 p = pixel(px.x, px.y);
+        if (d >= 2.0f)
+            EXPECT_EQ(p.r, 0) << "pixel " << px.x << "," << px.y << " at distance " << d;
+        else
+            EXPECT_NEAR(p.r, srgbByte((1 - x * x) * (1 - x * x) * (toLight.y / d)), 1)
+                << "pixel " << px.x << "," << px.y << " at distance " << d;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, PointLightViewTest,
+                         testing::Values(PointLightViewCase{"FarAbove", 5.0f},
+                                         PointLightViewCase{"NearPlaneCutsTheProxy", 3.2f},
+                                         PointLightViewCase{"InsideTheRange", 2.5f}),
+                         [](const testing::TestParamInfo<PointLightViewCase>& info) {
+                             return info.param.name;
+                         });
+
 // Lights on either side of the ground: the side facing the light gets white * N.L (times the range
 // falloff for a point light), and the ground facing away from it gets nothing at all, however near.
 struct LightSideCase {

@@ -516,6 +516,13 @@ Material* lightingMaterial() {
     return engineMaterial("Hidden/DeferredLighting", kStepSkipped);
 }
 
+// How far the mesh reaches from its origin.
+float farthestVertex(const Mesh& mesh) {
+    float farthest = 0.0f;
+    for (const Vector3& v : mesh.vertices()) farthest = std::max(farthest, glm::length(v));
+    return farthest;
+}
+
 // Shadowed: with the shadow map and globals renderDirectionalShadows left.
 void drawDirectionalLight(Light& light, bool shadowed) {
     Material* material = lightingMaterial();
@@ -540,10 +547,22 @@ void drawPointLight(CameraFrame& frame, Light& light) {
     g.setVector(id("_LightSpot"),
                 Vector4(glm::normalize(light.transform().forward()), spot ? cosHalf : -2.0f));
     // A sphere a little larger than the range, drawn from inside out so it covers the camera inside it.
-    const Matrix4x4 model =
-        glm::scale(glm::translate(Matrix4x4(1.0f), position), Vector3(light.range * 2.02f));
+    const float scale = light.range * 2.02f;
+    const Matrix4x4 model = glm::scale(glm::translate(Matrix4x4(1.0f), position), Vector3(scale));
+    Mesh& sphere = *Mesh::enclosingSphere();
     bindTarget(frame.color, frame.depth);
-    drawMaterial(*Mesh::enclosingSphere(), 0, model, *material, material->findPass("Point"), nullptr);
+    // Its front faces mark where it lies in front of the surface, and its back faces clear every mark,
+    // unless the near or the far plane cuts either away.
+    const Camera& camera = *frame.camera;
+    const float ahead =
+        glm::dot(position - camera.transform().position(), glm::normalize(camera.transform().forward()));
+    const float reach = scale * farthestVertex(sphere);
+    if (ahead - reach > camera.nearClipPlane && ahead + reach < camera.farClipPlane) {
+        drawMaterial(sphere, 0, model, *material, material->findPass("PointMark"), nullptr);
+        drawMaterial(sphere, 0, model, *material, material->findPass("PointMarked"), nullptr);
+    } else {
+        drawMaterial(sphere, 0, model, *material, material->findPass("Point"), nullptr);
+    }
     ++s_stats.lights;
 }
 
