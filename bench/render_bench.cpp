@@ -14,8 +14,10 @@
 
 #include "engine/app/backends.h"
 #include "engine/app/host.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/io/scene_loader.h"
 #include "engine/render/camera.h"
 #include "engine/render/profiler.h"
 #include "engine/render/renderer.h"
@@ -59,13 +61,9 @@ std::string counterName(const std::string& stage) {
 }
 BENCHMARK(emptyFrame)->Unit(benchmark::kMillisecond);
 
-// Degrees the camera turns each frame, sweeping back and forth over 20 degrees; 0 keeps it still.
-void renderScene(benchmark::State& state, const char* scene, float turnDegrees) {
-    if (!renderer()) return state.SkipWithError("no headless OpenGL");
-    engine::Log::setEcho(false);
-    engine::Host host;
-    if (!host.launch(scene)) return state.SkipWithError("the scene does not load");
-    host.frame(0.02f);  // starts every component once, as a played frame would
+// Renders frames of the scene loaded, the camera turning `turnDegrees` each frame, sweeping back and forth
+// over 20 degrees (0 keeps it still).
+void measureFrames(benchmark::State& state, float turnDegrees) {
     engine::render::stats() = {};
     engine::render::FrameProfiler& profiler = engine::render::FrameProfiler::instance();
     profiler.setEnabled(true);
@@ -101,12 +99,39 @@ void renderScene(benchmark::State& state, const char* scene, float turnDegrees) 
     state.counters["buffers"] = double(s.commandBuffers) / frames;
     state.counters["shadow_redraws"] = double(s.shadowMapDraws) / frames;
 }
+
+void renderScene(benchmark::State& state, const char* scene, float turnDegrees) {
+    if (!renderer()) return state.SkipWithError("no headless OpenGL");
+    engine::Log::setEcho(false);
+    engine::Host host;
+    if (!host.launch(scene)) return state.SkipWithError("the scene does not load");
+    host.frame(0.02f);  // starts every component once, as a played frame would
+    measureFrames(state, turnDegrees);
+}
 void sceneFrame(benchmark::State& state, const char* scene) {
     renderScene(state, scene, 0.0f);
 }
 void sceneFrameTurning(benchmark::State& state, const char* scene) {
     renderScene(state, scene, 0.5f);
 }
+// The levels' night sky over the whole frame and nothing else, looking up where the sky changes most: beside
+// the empty frame, what drawing the sky costs (`sky_ms` its pass alone).
+void skyFrame(benchmark::State& state) {
+    if (!renderer()) return state.SkipWithError("no headless OpenGL");
+    engine::Log::setEcho(false);
+    engine::Engine engine;
+    engine.setSceneFactory([](const std::string& name) {
+        return engine::SceneLoader::fromText(
+            name,
+            R"({"objects":[{"name":"Sky","components":[{"type":"RenderSettings","skyMaterial":"sky_night"}]},)"
+            R"({"name":"Camera","rotation":[-20,0,0],"components":[{"type":"Camera","fieldOfView":55}]}]})",
+            name + ".json");
+    });
+    if (!engine.loadSceneNow("Sky")) return state.SkipWithError("the sky scene does not load");
+    measureFrames(state, 0.0f);
+}
+BENCHMARK(skyFrame)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(sceneFrame, Start, "Start")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sceneFrame, Main, "Main")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sceneFrame, Main1, "Main1")->Unit(benchmark::kMillisecond);

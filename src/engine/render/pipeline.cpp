@@ -631,7 +631,7 @@ void drawSky(CameraFrame& frame) {
     Material* sky = RenderSettings::skybox();
     if (!sky || !sky->shader()) return;
     bindTarget(frame.color, frame.depth);
-    drawMaterial(clipSpaceQuad(), 0, Matrix4x4(1.0f), *sky, 0, nullptr);
+    drawMaterial(clipSpaceQuad(), 0, Matrix4x4(1.0f), *sky, -1, nullptr);  // every pass, in order
 }
 
 // ---------------------------------------------------------------------------------------------------------
