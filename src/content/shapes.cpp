@@ -270,6 +270,10 @@ void blob(Builder& b, const Vector3& centre, const Vector3& radii, int subdivisi
     for (const Face& face : shape.faces) addFacet(b, shape, face, colour, choose);
 }
 
+float smallThingShare(const Builder& b) {
+    return b.level() == 0 ? 1.0f : b.level() == 1 ? 0.5f : 0.25f;
+}
+
 void blobs(Builder& b, const std::vector<BlobShape>& shapes, const FacetColour& colour, float keep) {
     std::vector<Ball> balls;
     for (const BlobShape& s : shapes)

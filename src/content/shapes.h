@@ -40,6 +40,10 @@ void blob(Builder& b, const Vector3& centre, const Vector3& radii, int subdivisi
           int seed, const FacetColour& colour, const std::function<Vector3(Vector3)>& reshape = {},
           const std::function<int(const Vector3& normal)>& choose = {}, float keep = 1.0f);
 
+// The share of a blob's facets (its `keep`) that a small thing's level of detail keeps: all of them for the
+// full shape, then half and a quarter for its two coarser levels.
+float smallThingShare(const Builder& b);
+
 // Where one of several overlapping blobs sits and how it is shaped, as blob() takes it.
 struct BlobShape {
     Vector3 centre;

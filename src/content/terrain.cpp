@@ -25,6 +25,8 @@ Vector3 floorColour(float x, float z, int seed) {
 
 // Blocks of ground along each side of a valley.
 constexpr int kGroundBlocks = 8;
+// A rock's facets are about a sixth of a metre across (see smallThingShare).
+constexpr float kRockLevels[] = {24.0f, 10.0f};
 // Far blocks of ground are drawn with quads of 2 and then 4 cells a side where a cell spans fewer than this
 // many pixels.
 constexpr float kGroundLevels[] = {20.0f, 10.0f};
@@ -237,8 +239,9 @@ std::vector<MeshKind> terrainKinds() {
                      if (v.y < -0.15f) v.y = -0.15f + (v.y + 0.15f) * 0.25f;
                      return v;
                  },
-                 [](const Vector3& n) { return n.y > 0.62f ? 1 : 0; });
-         }},
+                 [](const Vector3& n) { return n.y > 0.62f ? 1 : 0; }, smallThingShare(b));
+         },
+         {std::begin(kRockLevels), std::end(kRockLevels)}},
         {"Valley",
          1,
          {{"seed", 1}, {"size", 80}, {"flat", 30}, {"height", 6}, {"res", 64}},

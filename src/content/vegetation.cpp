@@ -326,6 +326,12 @@ void addAncientTree(Builder& b, int seed) {
         }
 }
 
+// Bushes and mushrooms come in three levels, the coarser two where a facet of the full shape is a few pixels
+// across and then about a pixel (smallThingShare; a cap or a stem of fewer sides): a bush's facets are about
+// a quarter of a metre across, a mushroom cap a tenth of a metre.
+constexpr float kBushLevels[] = {16.0f, 6.0f};
+constexpr float kMushroomLevels[] = {60.0f, 25.0f};
+
 void addBush(Builder& b, int seed) {
     Rng rng(seed);
     b.use(0);
@@ -340,7 +346,7 @@ void addBush(Builder& b, int seed) {
                  0.3f,
                  static_cast<int>(rng.next() & 0xFFFF)};
     }
-    blobs(b, heap, leaves);
+    blobs(b, heap, leaves, smallThingShare(b));
 }
 
 // Tufts of thin blades, each one sheet of triangles for a two-sided material (the TwoSided shader lights
@@ -386,20 +392,23 @@ void addMushrooms(Builder& b, int seed, int count) {
         const float h = rng.range(0.08f, 0.22f), r = rng.range(0.03f, 0.07f);
         const Vector3 lean(rng.range(-0.3f, 0.3f) * h, 0.0f, rng.range(-0.3f, 0.3f) * h);
         b.use(0);
-        limb(b,
-             {at + Vector3(0.0f, -0.02f, 0.0f), at + lean * 0.4f + Vector3(0.0f, h * 0.5f, 0.0f),
-              at + lean + Vector3(0.0f, h, 0.0f)},
-             r * 0.32f, r * 0.25f, 6,
+        const int level = b.level();
+        const std::vector<Vector3> stem =
+            level < 2
+                ? std::vector<Vector3>{at + Vector3(0.0f, -0.02f, 0.0f),
+                                       at + lean * 0.4f + Vector3(0.0f, h * 0.5f, 0.0f),
+                                       at + lean + Vector3(0.0f, h, 0.0f)}
+                : std::vector<Vector3>{at + Vector3(0.0f, -0.02f, 0.0f), at + lean + Vector3(0.0f, h, 0.0f)};
+        limb(b, stem, r * 0.32f, r * 0.25f, 6 - level,
              [](float along, const Vector3&, const Vector3&) { return grey(0.6f + 0.4f * along); });
         b.use(1);
-        lathe(b, at + lean + Vector3(0.0f, h * 0.92f, 0.0f),
-              {{0.0f, -r * 0.12f},
-               {r * 0.4f, -r * 0.2f},
-               {r, -r * 0.05f},
-               {r * 0.85f, r * 0.3f},
-               {r * 0.45f, r * 0.62f},
-               {0.0f, r * 0.72f}},
-              8, [](float height, const Vector3& normal) {
+        // The cap's profile from under its middle over the rim to its top; coarser levels keep the rim.
+        std::vector<Vector2> cap = {{0.0f, -r * 0.12f},    {r * 0.4f, -r * 0.2f},  {r, -r * 0.05f},
+                                    {r * 0.85f, r * 0.3f}, {r * 0.45f, r * 0.62f}, {0.0f, r * 0.72f}};
+        if (level >= 1) cap.erase(cap.begin() + 1);
+        if (level >= 2) cap.erase(cap.begin() + 2);
+        lathe(b, at + lean + Vector3(0.0f, h * 0.92f, 0.0f), cap, 8 - 2 * level,
+              [](float height, const Vector3& normal) {
                   return grey(normal.y < 0.0f ? 0.45f : 0.8f + 0.2f * normal.y + height);
               });
     }
@@ -505,7 +514,11 @@ std::vector<MeshKind> vegetationKinds() {
          {{"seed", 1}, {"w", 40}, {"d", 10}, {"count", 20}},
          [](Builder& b, const Params& p) { addForest(b, p.seed(), p["w"], p["d"], p.count("count")); },
          {std::begin(kTreeLevels), std::end(kTreeLevels)}},
-        {"Bush", 1, {{"seed", 1}}, [](Builder& b, const Params& p) { addBush(b, p.seed()); }},
+        {"Bush",
+         1,
+         {{"seed", 1}},
+         [](Builder& b, const Params& p) { addBush(b, p.seed()); },
+         {std::begin(kBushLevels), std::end(kBushLevels)}},
         {"GrassPatch",
          1,
          {{"seed", 1}, {"w", 4}, {"d", 4}, {"count", 40}},
@@ -514,7 +527,8 @@ std::vector<MeshKind> vegetationKinds() {
         {"Mushrooms",
          2,
          {{"seed", 1}, {"count", 4}},
-         [](Builder& b, const Params& p) { addMushrooms(b, p.seed(), p.count("count")); }},
+         [](Builder& b, const Params& p) { addMushrooms(b, p.seed(), p.count("count")); },
+         {std::begin(kMushroomLevels), std::end(kMushroomLevels)}},
         {"Log",
          2,
          {{"seed", 1}, {"length", 3}, {"radius", 0.3f}},

@@ -158,10 +158,11 @@ TEST(GeneratedMeshes, ForestsAndValleysComeInSmallClusters) {
     }
 }
 
-// Trees and grass far off are drawn coarser: each level has fewer triangles than the one before (a forest,
-// of pines and oaks, at least a quarter fewer; an oak's far level loses only its trunk's curve, for its
-// crowns are what shows from above; grass half its blades), stands in for the same clusters (the same few
-// trees of a forest) and is the same plant, within the full one's bounds and filling most of them.
+// Trees, grass, bushes, rocks and mushrooms far off are drawn coarser: each level has fewer triangles than
+// the one before (a forest, of pines and oaks, at least a quarter fewer; an oak's far level loses only its
+// trunk's curve, for its crowns are what shows from above; grass half its blades; a rock half its facets, a
+// bush of overlapping balls a third), stands in for the same clusters (the same few trees of a forest) and is
+// the same thing, within the full one's bounds and filling most of them.
 TEST(GeneratedMeshes, VegetationHasCoarserLevelsOfTheSamePlants) {
     struct Case {
         const char* name;
@@ -169,7 +170,8 @@ TEST(GeneratedMeshes, VegetationHasCoarserLevelsOfTheSamePlants) {
     };
     for (const auto& [name, share] :
          {Case{"Pine:seed=402,height=10", 75}, Case{"Oak:seed=401,height=7.5", 90},
-          Case{"Forest:seed=479,w=40,d=30,count=45", 75}, Case{"GrassPatch:seed=410,w=8,d=8,count=50", 60}}) {
+          Case{"Forest:seed=479,w=40,d=30,count=45", 75}, Case{"GrassPatch:seed=410,w=8,d=8,count=50", 60},
+          Case{"Bush:184", 70}, Case{"Rock:145", 60}, Case{"Mushrooms:seed=150,count=4", 70}}) {
         const auto mesh = generate(name);
         ASSERT_NE(mesh, nullptr);
         ASSERT_FALSE(mesh->levelsOfDetail().empty()) << name;
