@@ -442,9 +442,9 @@ void addLog(Builder& b, int seed, float length, float radius) {
     }
 }
 
-// About this many trees share a cluster, so that a view from inside a forest draws only the trees near
-// its frustum, without a draw for every tree.
-constexpr float kTreesPerCluster = 5.0f;
+// About this many trees share a cluster (in cells of at least 8 metres), so that a view from inside or beside
+// a forest draws only the trees near its frustum, and its far trees coarser, without a draw for every tree.
+constexpr float kTreesPerCluster = 2.5f;
 
 void addForest(Builder& b, int seed, float w, float d, int count) {
     struct Tree {
