@@ -18,12 +18,11 @@ glsl
 #include "engine.glsl"
 #include "lighting.glsl"
 #include "gbuffer.glsl"
-uniform sampler2D _CameraDepthTexture;
 uniform vec4 _LightColor;
 
 #ifdef FRAGMENT
 struct Surface {
-    float depth;  // the depth buffer's value
+    float depth;  // window depth, as the depth buffer holds it
     vec3 position;
     vec3 albedo;
     vec3 specular;
@@ -31,17 +30,17 @@ struct Surface {
     vec3 normal;
 };
 
-// False where nothing was drawn (the background).
-bool readSurface(vec2 uv, out Surface s) {
-    float d = texture(_CameraDepthTexture, uv).r;
-    s.depth = d;
-    s.position = worldPositionFromDepth(uv, d);
+// Only where the camera's depth shows a surface: every pass's depth test keeps the background out.
+Surface readSurface(vec2 uv) {
     GBufferSurface g = readGBuffer(uv);
+    Surface s;
+    s.depth = g.depth;
+    s.position = worldPositionFromDepth(uv, g.depth);
     s.albedo = g.albedo;
     s.specular = g.specular;
     s.smoothness = g.smoothness;
     s.normal = g.normal;
-    return d < 1.0;
+    return s;
 }
 
 uniform vec4 _LightDirection;  // towards the light
@@ -59,9 +58,7 @@ uniform vec4 _LightSpot;      // direction the light faces, cosine of its half a
 
 // The point or spot light on the surface at this fragment.
 vec4 pointLight() {
-    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
-    Surface s;
-    bool drawn = readSurface(uv, s);
+    Surface s = readSurface(gl_FragCoord.xy / _ScreenParams.xy);
     vec3 toLight = _LightPosition.xyz - s.position;
     float distance = length(toLight);
     vec3 l = toLight / max(distance, 1e-5);
@@ -73,7 +70,7 @@ vec4 pointLight() {
     vec3 v = normalize(_WorldSpaceCameraPos.xyz - s.position);
     vec3 lit = shadeLight(s.albedo, s.specular, s.smoothness, s.normal, l, v, _LightColor.rgb);
     // Left out rather than discarded beyond the range, for the reason the directional passes give.
-    return drawn && distance < _LightPosition.w ? vec4(lit * attenuation, 0.0) : vec4(0.0);
+    return distance < _LightPosition.w ? vec4(lit * attenuation, 0.0) : vec4(0.0);
 }
 #endif
 endglsl
@@ -89,8 +86,7 @@ void main() { gl_Position = vec4(fullScreenPosition().xy, 1.0, 1.0); }
 #endif
 #ifdef FRAGMENT
 void main() {
-    Surface s;
-    readSurface(gl_FragCoord.xy / _ScreenParams.xy, s);  // the depth test keeps the background out
+    Surface s = readSurface(gl_FragCoord.xy / _ScreenParams.xy);
     o_Color = directionalLight(s, 1.0);
 }
 #endif
@@ -127,8 +123,7 @@ float directionalShadow(Surface s) {
     return s.depth < _DirectionalShadowDepth ? shadow : 1.0;
 }
 void main() {
-    Surface s;
-    readSurface(gl_FragCoord.xy / _ScreenParams.xy, s);  // the depth test keeps the background out
+    Surface s = readSurface(gl_FragCoord.xy / _ScreenParams.xy);
     o_Color = directionalLight(s, directionalShadow(s));
 }
 #endif

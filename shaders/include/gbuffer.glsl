@@ -5,7 +5,9 @@
 //   x  albedo, each channel's square root in 10 bits (red lowest): finer than 8-bit sRGB at every level
 //   y  specular colour and smoothness, 8-bit unorm each (red lowest)
 //   z  world normal, octahedral, two 16-bit snorm (x lowest)
-//   w  unused, 0
+//   w  the surface's window depth (0..1) as a float's bits: the depth buffer's value before its 24-bit
+//      rounding, so a light pass finds the surface's position in the same texel instead of sampling the
+//      depth texture as well (on a software rasteriser each sample costs more than the decode)
 // Where nothing was drawn the texel holds whatever the target held before: readers look only where the
 // camera's depth says a surface is.
 uniform highp usampler2D _CameraGBuffer;
@@ -15,6 +17,7 @@ struct GBufferSurface {
     vec3 specular;
     float smoothness;
     vec3 normal;  // unit length
+    float depth;  // window depth, as the depth buffer holds it
 };
 
 // The unit sphere folded onto the square [-1, 1]^2: the upper half a diamond, the lower half its corners.
@@ -30,10 +33,10 @@ vec3 octahedralDecode(vec2 p) {
     return normalize(n);
 }
 
-uvec4 encodeGBuffer(vec3 albedo, vec3 specular, float smoothness, vec3 normal) {
+uvec4 encodeGBuffer(vec3 albedo, vec3 specular, float smoothness, vec3 normal, float depth) {
     uvec3 root = uvec3(round(sqrt(clamp(albedo, 0.0, 1.0)) * 1023.0));
     return uvec4(root.r | (root.g << 10) | (root.b << 20), packUnorm4x8(vec4(specular, smoothness)),
-                 packSnorm2x16(octahedralEncode(normal)), 0u);
+                 packSnorm2x16(octahedralEncode(normal)), floatBitsToUint(depth));
 }
 GBufferSurface decodeGBuffer(uvec4 texel) {
     GBufferSurface s;
@@ -43,6 +46,7 @@ GBufferSurface decodeGBuffer(uvec4 texel) {
     s.specular = specularSmoothness.rgb;
     s.smoothness = specularSmoothness.a;
     s.normal = octahedralDecode(unpackSnorm2x16(texel.z));
+    s.depth = uintBitsToFloat(texel.w);
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/graphics.h"
 #include "engine/render/material.h"
@@ -25,7 +26,25 @@ struct SurfaceCase {
 class GBufferRoundTrip : public RenderTest, public ::testing::WithParamInterface<SurfaceCase> {
 protected:
     // Encode: the surface of the uniforms into the integer texel. Decode: texel (0, 0) of _CameraGBuffer,
-    // its normal into pixel 0 of a float row, albedo into pixel 1, specular colour and smoothness into 2.
+    // its normal and depth into pixel 0 of a float row, albedo into pixel 1, specular colour and smoothness
+    // into 2.
+    static std::vector<Color> roundTrip(const SurfaceCase& c, float depth) {
+        auto shader = roundTripShader();
+        if (!shader) return {};
+        Material material(shader.get());
+        material.setVector("_Normal", Vector4(glm::normalize(c.normal), 0.0f));
+        material.setVector("_Albedo", Vector4(c.albedo, 1.0f));
+        material.setVector("_SpecularSmoothness", c.specularSmoothness);
+        material.setFloat("_Depth", depth);
+        RenderTexture packed(1, 1, 0, TextureFormat::RGBA32UI);
+        // A filtering sampler must not hide the integers from the decoder.
+        packed.setFilterMode(FilterMode::Bilinear);
+        RenderTexture decoded(3, 1, 0, TextureFormat::RGBA32F);
+        Graphics::blit(nullptr, &packed, &material, 0);
+        material.setTexture("_CameraGBuffer", &packed);
+        Graphics::blit(nullptr, &decoded, &material, 1);
+        return decoded.readPixels();
+    }
     static std::unique_ptr<Shader> roundTripShader() {
         return Shader::fromSource("test/gbuffer_round_trip.shader", R"(shader Test/GBufferRoundTrip
 glsl
@@ -34,6 +53,7 @@ glsl
 uniform vec4 _Normal;
 uniform vec4 _Albedo;
 uniform vec4 _SpecularSmoothness;
+uniform float _Depth;
 #ifdef VERTEX
 void main() { gl_Position = fullScreenPosition(); }
 #endif
@@ -46,7 +66,7 @@ glsl
 #ifdef FRAGMENT
 layout(location = 0) out highp uvec4 o_GBuffer;
 void main() {
-    o_GBuffer = encodeGBuffer(_Albedo.rgb, _SpecularSmoothness.rgb, _SpecularSmoothness.a, _Normal.xyz);
+    o_GBuffer = encodeGBuffer(_Albedo.rgb, _SpecularSmoothness.rgb, _SpecularSmoothness.a, _Normal.xyz, _Depth);
 }
 #endif
 endglsl
@@ -60,7 +80,7 @@ layout(location = 0) out vec4 o_Color;
 void main() {
     GBufferSurface s = decodeGBuffer(texelFetch(_CameraGBuffer, ivec2(0), 0));
     int column = int(gl_FragCoord.x);
-    o_Color = column == 0 ? vec4(s.normal, 0.0) : column == 1 ? vec4(s.albedo, 0.0) : vec4(s.specular, s.smoothness);
+    o_Color = column == 0 ? vec4(s.normal, s.depth) : column == 1 ? vec4(s.albedo, 0.0) : vec4(s.specular, s.smoothness);
 }
 #endif
 endglsl
@@ -73,21 +93,7 @@ endglsl
 TEST_P(GBufferRoundTrip, DecodesWhatWasEncodedToTheLayoutsPrecision) {
     const SurfaceCase c = GetParam();
     const Vector3 normal = glm::normalize(c.normal);
-    auto shader = roundTripShader();
-    ASSERT_TRUE(shader);
-    Material material(shader.get());
-    material.setVector("_Normal", Vector4(normal, 0.0f));
-    material.setVector("_Albedo", Vector4(c.albedo, 1.0f));
-    material.setVector("_SpecularSmoothness", c.specularSmoothness);
-    RenderTexture packed(1, 1, 0, TextureFormat::RGBA32UI);
-    // A filtering sampler must not hide the integers from the decoder.
-    packed.setFilterMode(FilterMode::Bilinear);
-    RenderTexture decoded(3, 1, 0, TextureFormat::RGBA32F);
-    Graphics::blit(nullptr, &packed, &material, 0);
-    material.setTexture("_CameraGBuffer", &packed);
-    Graphics::blit(nullptr, &decoded, &material, 1);
-
-    const std::vector<Color> out = decoded.readPixels();
+    const std::vector<Color> out = roundTrip(c, 0.5f);
     ASSERT_EQ(out.size(), 3u);
     const Vector3 n(out[0].r, out[0].g, out[0].b);
     EXPECT_LT(glm::length(n - normal), 1e-4f) << n.x << " " << n.y << " " << n.z;
@@ -97,6 +103,17 @@ TEST_P(GBufferRoundTrip, DecodesWhatWasEncodedToTheLayoutsPrecision) {
         EXPECT_NEAR(out[2][i], c.specularSmoothness[i], 0.5f / 255.0f + 1e-6f) << "specular " << i;
     }
     EXPECT_NEAR(out[2].a, c.specularSmoothness.w, 0.5f / 255.0f + 1e-6f) << "smoothness";
+}
+
+// The depth comes back bit for bit, from the near plane to the far one and the depths between whose last
+// bits a 24-bit depth buffer would round away.
+TEST_F(GBufferRoundTrip, DepthComesBackBitForBit) {
+    const SurfaceCase surface{"up", {0, 1, 0}, {1, 1, 1}, {0.04f, 0.04f, 0.04f, 0.3f}};
+    for (const float depth : {0.0f, 1e-7f, 0.25f, 0.99630725f, 0.99999994f, 1.0f}) {
+        const std::vector<Color> out = roundTrip(surface, depth);
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[0].a, depth);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
