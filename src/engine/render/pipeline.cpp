@@ -550,13 +550,15 @@ void drawPointLight(CameraFrame& frame, Light& light) {
     const float scale = light.range * 2.02f;
     const Matrix4x4 model = glm::scale(glm::translate(Matrix4x4(1.0f), position), Vector3(scale));
     Mesh& sphere = *Mesh::enclosingSphere();
+    // The proxy mesh lives as long as the process and never changes: its reach is found once.
+    static const float sphereReach = farthestVertex(sphere);
     bindTarget(frame.color, frame.depth);
     // Its front faces mark where it lies in front of the surface, and its back faces clear every mark,
     // unless the near or the far plane cuts either away.
     const Camera& camera = *frame.camera;
     const float ahead =
         glm::dot(position - camera.transform().position(), glm::normalize(camera.transform().forward()));
-    const float reach = scale * farthestVertex(sphere);
+    const float reach = scale * sphereReach;
     if (ahead - reach > camera.nearClipPlane && ahead + reach < camera.farClipPlane) {
         drawMaterial(sphere, 0, model, *material, material->findPass("PointMark"), nullptr);
         drawMaterial(sphere, 0, model, *material, material->findPass("PointMarked"), nullptr);
