@@ -202,8 +202,8 @@ private:
 
     std::unique_ptr<engine::Material> m_DebugMaterial;
     std::unique_ptr<engine::Material> m_ApplyToOpaqueMaterial;
-    Vector3i m_InjectNumThreads{16, 2,
-                                16};  // the cells of an inject group; an invocation gives 2 x 2 of them
+    // The cells of an inject group; an invocation gives 2 x 2 of them.
+    Vector3i m_InjectNumThreads{16, 2, 16};
     Vector3i m_ScatterNumThreads{32, 2, 1};
     std::unique_ptr<engine::RenderTexture> m_VolumeInject;
     std::unique_ptr<engine::RenderTexture> m_VolumeScatter;
