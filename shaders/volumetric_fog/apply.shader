@@ -1,9 +1,13 @@
 // The fog over the camera's opaque image: each pixel's colour is dimmed by the transmittance to its depth
 // and gains the light scattered in front of it (volumetric_fog.glsl).
+//
+// Drawn on the far plane, testing greater: over the camera's depth (Graphics::blitOverSurfaces) it shades
+// only the surfaces, and the pixels that the sky paints over right after are spared; with no depth bound
+// the test passes everywhere.
 shader Hidden/VolumetricFog/ApplyToOpaque
 pass Apply
 cull off
-ztest always
+ztest greater
 zwrite off
 glsl
 #include "engine.glsl"
@@ -11,7 +15,7 @@ VARYING vec2 v_uv;
 #ifdef VERTEX
 void main() {
     v_uv = a_TexCoord;
-    gl_Position = fullScreenPosition();
+    gl_Position = vec4(a_Position.xy, 1.0, 1.0);
 }
 #endif
 #ifdef FRAGMENT

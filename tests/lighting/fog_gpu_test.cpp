@@ -6,6 +6,7 @@
 #include "TubeLight/Scripts/TubeLight.h"
 #include "Wind/Scripts/Wind.h"
 #include "engine/render/graphics.h"
+#include "engine/render/render_settings.h"
 #include "fog_gpu_fixture.h"
 
 namespace fog_test {
@@ -55,6 +56,34 @@ TEST_F(FogGpu, UniformFogWithAmbientLightFollowsBeerLambertAtSeveralDepths) {
         for (int x = 0; x < kWidth; ++x) clearColumns += !(cell(scatter, x, y, kDepth - 1).a < 0.99f);
     EXPECT_EQ(emptyCells, 0u);
     EXPECT_EQ(clearColumns, 0u);
+}
+
+TEST_F(FogGpu, UnderASkyTheSurfacesAreFoggedAndTheBackgroundShowsTheSkyAlone) {
+    // The apply pass leaves out the pixels no surface covers, which the sky paints right after: there the
+    // frame holds what the sky gives without any fog, and every surface the fog as over a solid background.
+    VolumetricFog& fog = addFloatFogCamera(100.0f);
+    fog.cam()->clearFlags = engine::CameraClearFlags::Skybox;
+    ASSERT_NE(engine::RenderSettings::skybox(), nullptr);
+    fog.m_ConstantFog = 0.3f;
+    fog.m_AmbientLightIntensity = 10.0f;
+    const float far = 100.0f, n = 0.1f / far, sigma = 0.3f * 0.16384f;
+    const float depth = far * sliceDepth(64 / float(kDepth), n);
+    addEmissiveQuad(fog, 80, 45, depth, 0.4f);
+    fog.setEnabled(false);
+    frame();
+    const std::vector<engine::Color> sky = m_target->readPixels();
+    fog.setEnabled(true);
+    frame();
+    const std::vector<engine::Color> fogged = m_target->readPixels();
+    const float k = glm::length(rayAtDepth(fog, 80, 45, 1.0f));
+    const float t = std::exp(-sigma * k * (depth - 0.1f));
+    EXPECT_NEAR(fogged[45 * kWidth + 80].r, 0.4f * t + (1.0f - t), kTolerance);
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{80, 88}, std::pair{157, 45}}) {
+        const std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+        EXPECT_EQ(fogged[i].r, sky[i].r) << x << ", " << y;
+        EXPECT_EQ(fogged[i].g, sky[i].g) << x << ", " << y;
+        EXPECT_EQ(fogged[i].b, sky[i].b) << x << ", " << y;
+    }
 }
 
 TEST_F(FogGpu, TransparentSurfacesTakeTheFogInFrontOfThemWhileTheKeywordIsOn) {

@@ -146,7 +146,7 @@ void VolumetricFog::onRenderImage(engine::RenderTexture& source, engine::RenderT
     m_ApplyToOpaqueMaterial->setTexture("_MainTex", &source);
     SetUpGlobalFogSamplingUniforms(source.width(), source.height());
     const engine::render::ProfileScope profile(engine::render::stage::kFogApply);
-    engine::Graphics::blit(&source, &destination, m_ApplyToOpaqueMaterial.get(), -1);
+    engine::Graphics::blitOverSurfaces(&source, &destination, m_ApplyToOpaqueMaterial.get(), -1);
     VolumetricFogInForward(true);
 }
 

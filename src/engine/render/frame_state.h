@@ -31,9 +31,12 @@ Scene* sceneInView();
 // What one camera render is working on; cameras may render inside other cameras' callbacks, so these stack.
 struct CameraFrame {
     Camera* camera = nullptr;
-    RenderTexture* color = nullptr;             // the camera's image so far (linear)
-    RenderTexture* depth = nullptr;             // its depth texture
-    RenderTexture* gbuffer = nullptr;           // the surfaces drawn, packed (shaders/include/gbuffer.glsl)
+    RenderTexture* color = nullptr;    // the camera's image so far (linear)
+    RenderTexture* depth = nullptr;    // its depth texture
+    RenderTexture* gbuffer = nullptr;  // the surfaces drawn, packed (shaders/include/gbuffer.glsl)
+    // While the opaque image effects run: the sky is drawn next, opaque over every pixel of `depth` that no
+    // surface covers.
+    bool skyPaintsBackground = false;
     std::map<int, RenderTexture*> temporaries;  // command-buffer temporaries by property id
 };
 
@@ -75,8 +78,9 @@ void draw(const DrawItem& item);
 void drawMaterial(Mesh& mesh, int subMesh, const Matrix4x4& model, Material& material, int pass,
                   const PropertySheet* block);
 // Full-target draw of `material` (or a copy) with `source` as "_MainTex" into `destination` (null: the
-// current target rules of bindTarget).
-void blit(Texture* source, RenderTexture* destination, Material* material, int pass);
+// current target rules of bindTarget), over `depth` when one is given.
+void blit(Texture* source, RenderTexture* destination, Material* material, int pass,
+          RenderTexture* depth = nullptr);
 bool selectPass(Material& material, int pass);
 // The same onto the device's default target (the window or headless frame), with sRGB writes off.
 void blitToDefaultTarget(Texture* source, Material& material);

@@ -245,10 +245,10 @@ Material* engineMaterial(const char* shaderName, const char* consequence) {
     return materials.back().second.get();
 }
 
-void blit(Texture* source, RenderTexture* destination, Material* material, int pass) {
+void blit(Texture* source, RenderTexture* destination, Material* material, int pass, RenderTexture* depth) {
     if (!material) material = copyMaterial();
     if (!material || !material->shader()) return;
-    bindTarget(destination, nullptr);
+    bindTarget(destination, depth);
     static const int kMainTex = propertyId("_MainTex"), kTexel = propertyId("_MainTex_TexelSize");
     PropertySheet overrides;
     if (source) {
@@ -316,6 +316,12 @@ void Graphics::blit(Texture* source, RenderTexture* destination, Material* mater
 
 void Graphics::blit(Texture* source, Material* material, int pass) {
     render::blit(source, boundColor(), material, pass);
+}
+
+void Graphics::blitOverSurfaces(Texture* source, RenderTexture* destination, Material* material, int pass) {
+    const CameraFrame* frame = currentFrame();
+    render::blit(source, destination, material, pass,
+                 frame && frame->skyPaintsBackground ? frame->depth : nullptr);
 }
 
 void Graphics::setRenderTarget(RenderTexture* target, int mip, int depthSlice) {

@@ -23,6 +23,12 @@ public:
                      int pass = -1);
     // The same into the active render target.
     static void blit(Texture* source, Material* material, int pass = -1);
+    // Like blit, but from an opaque image effect of a camera whose sky is yet to paint every pixel that no
+    // surface covers, the camera's depth is bound with `destination`: a pass drawn on the far plane that
+    // passes the depth test only where it is greater (and writes no depth) then leaves out those pixels,
+    // whose values the sky replaces. Anywhere else the same as blit.
+    static void blitOverSurfaces(Texture* source, RenderTexture* destination, Material* material,
+                                 int pass = -1);
 
     // Binds a target for what follows (null: the current camera's image, or the frame). `depthSlice`
     // picks one slice of a 3D texture.

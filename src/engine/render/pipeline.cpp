@@ -628,10 +628,15 @@ void runImageEffects(CameraFrame& frame, bool opaque, std::vector<RenderTexture*
     }
 }
 
+// The sky's first pass paints, opaque, every pixel where nothing was drawn.
+bool skyDrawn(const Camera& camera) {
+    const Material* sky = RenderSettings::skybox();
+    return camera.clearFlags == CameraClearFlags::Skybox && sky && sky->shader();
+}
+
 void drawSky(CameraFrame& frame) {
     const ProfileScope profile(stage::kSky);
     Material* sky = RenderSettings::skybox();
-    if (!sky || !sky->shader()) return;
     bindTarget(frame.color, frame.depth);
     drawMaterial(clipSpaceQuad(), 0, Matrix4x4(1.0f), *sky, -1, nullptr);  // every pass, in order
 }
@@ -858,11 +863,13 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
             runLightBuffers(frame);
 
             runCameraEvent(frame, CameraEvent::BeforeImageEffectsOpaque);
+            frame.skyPaintsBackground = skyDrawn(camera);
             runImageEffects(frame, true, release);
+            frame.skyPaintsBackground = false;
             runCameraEvent(frame, CameraEvent::AfterImageEffectsOpaque);
 
             runCameraEvent(frame, CameraEvent::BeforeSkybox);
-            if (camera.clearFlags == CameraClearFlags::Skybox) drawSky(frame);
+            if (skyDrawn(camera)) drawSky(frame);
             runCameraEvent(frame, CameraEvent::AfterSkybox);
 
             renderTransparent(frame, visible);
