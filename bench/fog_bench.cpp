@@ -69,6 +69,8 @@ struct FogBench {
         imageCopy = std::make_unique<engine::RenderTexture>(1280, 720, 0, engine::TextureFormat::RGBA16F);
         depth = std::make_unique<engine::RenderTexture>(1280, 720, 0, engine::TextureFormat::Depth);
         for (auto* t : {volumeA.get(), volumeB.get(), image.get(), imageCopy.get(), depth.get()}) t->create();
+        // As the camera's images are.
+        for (auto* t : {image.get(), depth.get()}) t->setFilterMode(engine::FilterMode::Point);
         engine::Shader::setGlobalTexture("_CameraDepthTexture", depth.get());
         apply = std::make_unique<engine::Material>(fog->m_ApplyToOpaqueShader.get());
         apply->setTexture("_MainTex", image.get());

@@ -23,15 +23,11 @@ void main() {
 uniform sampler2D _MainTex;
 uniform sampler2D _CameraDepthTexture;
 layout(location = 0) out vec4 o_Color;
-// Each pixel reads its own texel of the image and the depth: a fetch, where a filtered read of the same
-// value would cost four.
-vec4 texelAt(sampler2D image, vec2 uv) {
-    ivec2 size = textureSize(image, 0);
-    return texelFetch(image, clamp(ivec2(uv * vec2(size)), ivec2(0), size - 1), 0);
-}
 void main() {
-    vec4 color = texelAt(_MainTex, v_uv);
-    float depth = texelAt(_CameraDepthTexture, v_uv).r;
+    // Each pixel reads its own texel of the image and the depth, which the camera's passes sample by the
+    // nearest texel: llvmpipe samples so for less than it fetches a texel, whose bounds it checks.
+    vec4 color = texture(_MainTex, v_uv);
+    float depth = texture(_CameraDepthTexture, v_uv).r;
     o_Color = vec4(applyVolumetricFog(color.rgb, v_uv, linearEyeDepth(depth)), color.a);
 }
 #endif
