@@ -37,10 +37,12 @@ FacetColour foliageColour(Rng& rng, float dark = 0.45f) {
 
 // Trees come in four levels of detail (Builder::level): the full tree; for the middle distance straight
 // trunks and limbs of fewer sides, about half the needle points and crowns of half the facets; far
-// off, skirts of needles open underneath (seen from far, their undersides are edge-on); farthest, a quarter
-// of the crown facets and three points a skirt. Every level draws the same random numbers, so each is the
-// same tree.
-constexpr float kTreeLevels[] = {24.0f, 10.0f, 4.0f};
+// off, skirts of needles open underneath (seen from far, their undersides are edge-on) and crowns of two
+// fifths of the facets; farthest, a quarter of the crown facets and three points a skirt. Every level draws
+// the same random numbers, so each is the same tree. The far level begins at 16 pixels a metre, about 40
+// metres off in a view 720 pixels high: a forest seen across a clearing is tens of thousands of triangles,
+// which a software renderer sets up one by one.
+constexpr float kTreeLevels[] = {24.0f, 16.0f, 4.0f};
 
 // A jagged skirt of needles: a cone whose rim droops in points, closed underneath. Coarser levels keep fewer
 // of the points, spread over the same rim.
@@ -150,7 +152,7 @@ void addOak(Builder& b, int seed, float height, int leavesSubMesh = kFoliage) {
     }
     b.use(leavesSubMesh);
     const FacetColour leaves = foliageColour(rng);
-    const float keep = full ? 1.0f : b.level() == 3 ? 0.25f : 0.5f;
+    const float keep = full ? 1.0f : b.level() == 3 ? 0.25f : b.level() == 2 ? 0.42f : 0.5f;
     std::vector<BlobShape> crown{{top + Vector3(0.0f, 0.2f * h, 0.0f), Vector3(0.3f * h, 0.24f * h, 0.3f * h),
                                   1, 0.28f, static_cast<int>(rng.next() & 0xFFFF)}};
     for (const Vector3& tip : tips) {

@@ -159,8 +159,8 @@ TEST(GeneratedMeshes, ForestsAndValleysComeInSmallClusters) {
 }
 
 // Trees, grass, bushes, rocks and mushrooms far off are drawn coarser: each level has fewer triangles than
-// the one before (a forest, of pines and oaks, at least a quarter fewer; an oak's far level loses only its
-// trunk's curve, for its crowns are what shows from above; grass half its blades; a rock half its facets, a
+// the one before (a forest, of pines and oaks, at least a quarter fewer; an oak's far level loses its trunk's
+// curve and a sixth of its crown's facets; grass half its blades; a rock half its facets, a
 // bush of overlapping balls a third), stands in for the same clusters (the same few trees of a forest) and is
 // the same thing, within the full one's bounds and filling most of them.
 TEST(GeneratedMeshes, VegetationHasCoarserLevelsOfTheSamePlants) {
@@ -267,6 +267,30 @@ TEST(GeneratedMeshes, GroundTakesItsLevelByThePixelsACellSpans) {
                          : valley->levelsOfDetail()[static_cast<std::size_t>(c.level - 1)].mesh.get();
         EXPECT_EQ(&valley->levelOfDetail(c.pixelsPerMetre), expected)
             << c.pixelsPerMetre << " pixels a metre";
+    }
+}
+
+// Which level a tree takes by the pixels a metre of it spans: the full tree from 24 pixels a metre up (a
+// camera of 60 degrees over 720 pixels within about 26 metres), straight limbs and half the needle points to
+// 16 (39 metres), then open skirts and two fifths of the crown's facets to 4, and the sparsest beyond.
+TEST(GeneratedMeshes, TreesTakeTheirLevelByThePixelsAMetreSpans) {
+    struct Case {
+        float pixelsPerMetre;
+        int level;  // 0: the full tree
+    };
+    for (const char* name :
+         {"Pine:seed=402,height=10", "Oak:seed=401,height=7.5", "Forest:seed=479,w=40,d=30,count=45"}) {
+        auto tree = generate(name);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->levelsOfDetail().size(), 3u) << name;
+        for (const Case c : {Case{600.0f, 0}, Case{24.1f, 0}, Case{23.9f, 1}, Case{16.1f, 1}, Case{15.9f, 2},
+                             Case{4.1f, 2}, Case{3.9f, 3}, Case{0.2f, 3}}) {
+            const Mesh* expected =
+                c.level == 0 ? tree.get()
+                             : tree->levelsOfDetail()[static_cast<std::size_t>(c.level - 1)].mesh.get();
+            EXPECT_EQ(&tree->levelOfDetail(c.pixelsPerMetre), expected)
+                << name << " at " << c.pixelsPerMetre << " pixels a metre";
+        }
     }
 }
 

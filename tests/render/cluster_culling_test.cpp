@@ -153,8 +153,8 @@ TEST_F(RenderTest, AForestSeenFromInsideDrawsTheTreesInFront) {
 }
 
 // A small forest in two rows of clusters seen whole from the middle distance and from far off, in a
-// 1280 x 720 image through 60 degrees (623.5 pixels a metre 1 m away): 50 m from its middle its rows begin
-// 44 and 53.5 m away, where a metre spans 14.2 and 11.7 pixels, so every cluster is drawn with the middle
+// 1280 x 720 image through 60 degrees (623.5 pixels a metre 1 m away): 35 m from its middle its clusters
+// begin 27 to 37.9 m away, where a metre spans 23.1 to 16.5 pixels, so every cluster is drawn with the middle
 // level; 200 m away, 3.2 or fewer, with the farthest level (metres of the mesh: scaled up, it spans more
 // pixels a metre). Close up it is drawn as it is, to the pixel.
 class ForestLevels : public RenderTest {
@@ -191,14 +191,14 @@ protected:
 };
 
 TEST_F(ForestLevels, AFarForestDrawsFewerTrianglesThanANearOne) {
-    const long middle = trianglesFrom(50.0f), far = trianglesFrom(200.0f);
+    const long middle = trianglesFrom(35.0f), far = trianglesFrom(200.0f);
     EXPECT_EQ(middle, m_forest->levelsOfDetail()[0].mesh->triangleCount());
     EXPECT_EQ(far, m_forest->levelsOfDetail()[2].mesh->triangleCount());
     EXPECT_LT(middle, long{m_forest->triangleCount()} * 3 / 4);
     EXPECT_LT(far, middle / 2);
-    // Four times as large, its trees are drawn from 200 m as finely as they were from 50.
+    // Four times as large, its trees are drawn from 140 m as finely as they were from 35.
     m_object->transform().setLocalScale(Vector3(4.0f));
-    EXPECT_EQ(trianglesFrom(200.0f), middle);
+    EXPECT_EQ(trianglesFrom(140.0f), middle);
 }
 
 TEST_F(ForestLevels, CloseUpThePictureIsTheFullMesh) {
