@@ -30,13 +30,16 @@ vec3 filmicShoulder(vec3 c) {
 
 // Most of the curve is applied to the brightest channel and the colour scaled with it, so a bright
 // saturated light keeps its hue instead of bleaching; a little of the per-channel curve lets the hottest
-// cores go towards white as film does. A grey value maps exactly to the curve.
+// cores go towards white as film does. A grey value maps exactly to the curve. The curve rises, so the
+// brightest channel's value on it is the brightest of the channels' values: three exponentials, not four.
 const float kHighlightDesaturation = 0.25;
 vec3 filmicToneMap(vec3 c) {
     c = max(c, 0.0);
     float m = max(c.r, max(c.g, c.b));
-    vec3 hueKept = m > 0.0 ? c * (filmicShoulder(m) / m) : vec3(0.0);
-    return mix(hueKept, filmicShoulder(c), kHighlightDesaturation);
+    vec3 curved = filmicShoulder(c);
+    float curvedMax = max(curved.r, max(curved.g, curved.b));
+    vec3 hueKept = m > 0.0 ? c * (curvedMax / m) : vec3(0.0);
+    return mix(hueKept, curved, kHighlightDesaturation);
 }
 
 // The sRGB curve from three square roots instead of a power, within 0.015 of a level of 255 over 0..1 (a

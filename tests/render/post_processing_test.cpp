@@ -99,6 +99,38 @@ TEST_F(PostProcessingTest, BrightColourKeepsItsHueWhereClippingBleachesIt) {
     EXPECT_EQ(clipped, glm::ivec4(255, srgbByte(0.5f), srgbByte(0.25f), 255));
 }
 
+struct ColourCase {
+    const char* name;
+    Color emission;  // linear, exposure 1
+};
+
+class ColourToneCurve : public PostProcessingTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(ColourToneCurve, EachChannelMapsByTheBrightestChannelsCurve) {
+    // 0.75 c f(m) / m + 0.25 f(c) per channel, with the brightest channel m in any place, two channels tied
+    // for it, and the colour wholly below, across and above the shoulder.
+    const Color e = GetParam().emission;
+    addEmissiveQuad(e);
+    addPostProcessing(1.0f, 0.0f);
+    const glm::ivec4 p = renderAndRead(16, 16);
+    const float m = std::max(e.r, std::max(e.g, e.b));
+    const auto mapped = [&](float c) { return 0.75f * c * shoulder(m) / m + 0.25f * shoulder(c); };
+    // The dither moves a pixel by at most one level.
+    EXPECT_NEAR(p.r, srgbByte(mapped(e.r)), 1);
+    EXPECT_NEAR(p.g, srgbByte(mapped(e.g)), 1);
+    EXPECT_NEAR(p.b, srgbByte(mapped(e.b)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, ColourToneCurve,
+                         ::testing::Values(ColourCase{"RedBrightestAboveTheShoulder", {1.5f, 0.4f, 0.1f, 1}},
+                                           ColourCase{"GreenBrightestAcrossIt", {0.3f, 0.9f, 0.5f, 1}},
+                                           ColourCase{"BlueBrightestFarAbove", {0.2f, 1.0f, 5.0f, 1}},
+                                           ColourCase{"TwoTiedForBrightest", {1.2f, 0.05f, 1.2f, 1}},
+                                           ColourCase{"AllBelowTheShoulder", {0.5f, 0.2f, 0.35f, 1}}),
+                         [](const ::testing::TestParamInfo<ColourCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 struct BetweenLevels {
     const char* name;
     int low;  // the grey lies half-way between this level and the next
