@@ -5,6 +5,7 @@
 #include "AreaLight/Scripts/AreaLight.h"
 #include "TubeLight/Scripts/TubeLight.h"
 #include "Wind/Scripts/Wind.h"
+#include "engine/render/command_buffer.h"
 #include "engine/render/graphics.h"
 #include "engine/render/render_settings.h"
 #include "fog_gpu_fixture.h"
@@ -84,6 +85,26 @@ TEST_F(FogGpu, UnderASkyTheSurfacesAreFoggedAndTheBackgroundShowsTheSkyAlone) {
         EXPECT_EQ(fogged[i].g, sky[i].g) << x << ", " << y;
         EXPECT_EQ(fogged[i].b, sky[i].b) << x << ", " << y;
     }
+}
+
+TEST_F(FogGpu, ACommandBufferBeforeTheSkySeesTheFogOverTheBackgroundToo) {
+    // What runs between the fog and the sky may read the background, so the fog is applied there as well:
+    // the whole volume over the black the camera clears to, as in front of any solid background.
+    VolumetricFog& fog = addFloatFogCamera(100.0f);
+    fog.cam()->clearFlags = engine::CameraClearFlags::Skybox;
+    fog.cam()->backgroundColor = {0, 0, 0, 1};
+    fog.m_ConstantFog = 0.3f;
+    fog.m_AmbientLightIntensity = 10.0f;
+    engine::RenderTexture seen(kWidth, kHeight, 0, engine::TextureFormat::RGBA32F);
+    seen.create();
+    engine::CommandBuffer copy;
+    copy.blit(engine::BuiltinRenderTextureType::CameraTarget, &seen);
+    fog.cam()->addCommandBuffer(engine::CameraEvent::BeforeSkybox, &copy);
+    frame();
+    fog.cam()->removeCommandBuffer(engine::CameraEvent::BeforeSkybox, &copy);
+    const float k = glm::length(rayAtDepth(fog, 80, 45, 1.0f));
+    const float t = std::exp(-0.3f * 0.16384f * k * (100.0f - 0.1f));
+    EXPECT_NEAR(seen.readPixels()[45 * kWidth + 80].r, 1.0f - t, kTolerance);
 }
 
 TEST_F(FogGpu, TransparentSurfacesTakeTheFogInFrontOfThemWhileTheKeywordIsOn) {

@@ -34,8 +34,8 @@ struct CameraFrame {
     RenderTexture* color = nullptr;    // the camera's image so far (linear)
     RenderTexture* depth = nullptr;    // its depth texture
     RenderTexture* gbuffer = nullptr;  // the surfaces drawn, packed (shaders/include/gbuffer.glsl)
-    // While the opaque image effects run: the sky is drawn next, opaque over every pixel of `depth` that no
-    // surface covers.
+    // While the last opaque image effect runs: the sky is drawn next, opaque over every pixel of `depth` that
+    // no surface covers, and nothing reads the image before it.
     bool skyPaintsBackground = false;
     std::map<int, RenderTexture*> temporaries;  // command-buffer temporaries by property id
 };

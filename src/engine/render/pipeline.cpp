@@ -610,15 +610,19 @@ void setForwardLightGlobals() {
     g.setVector(id("_AmbientLight"), Vector4(RenderSettings::ambient(), 1.0f));
 }
 
-void runImageEffects(CameraFrame& frame, bool opaque, std::vector<RenderTexture*>& release) {
+// `skyFollows`: the sky is drawn right after these effects, with nothing between them that reads the image,
+// so the last effect's result is what the sky paints its background over.
+void runImageEffects(CameraFrame& frame, bool opaque, std::vector<RenderTexture*>& release, bool skyFollows) {
     std::vector<std::pair<Component*, ImageEffect*>> effects;
     for (const auto& c : frame.camera->gameObject().components())
         if (auto* e = dynamic_cast<ImageEffect*>(c.get()); e && !c->isDestroyed() && c->isActiveAndEnabled())
             if (e->imageEffectOpaque() == opaque) effects.emplace_back(c.get(), e);
     for (auto& [component, effect] : effects) {
+        // An earlier effect's background is read by the next one.
+        frame.skyPaintsBackground = skyFollows && component == effects.back().first;
         RenderTexture* source = frame.color;
         RenderTexture* destination = temporary(source->width(), source->height(), TextureFormat::RGBA16F);
-        if (!destination) return;
+        if (!destination) break;
         destination->setName("Image effect result");
         release.push_back(destination);
         bindTarget(destination);
@@ -626,6 +630,7 @@ void runImageEffects(CameraFrame& frame, bool opaque, std::vector<RenderTexture*
         frame.color = destination;
         ++s_stats.imageEffects;
     }
+    frame.skyPaintsBackground = false;
 }
 
 // The sky's first pass paints, opaque, every pixel where nothing was drawn.
@@ -863,9 +868,11 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
             runLightBuffers(frame);
 
             runCameraEvent(frame, CameraEvent::BeforeImageEffectsOpaque);
-            frame.skyPaintsBackground = skyDrawn(camera);
-            runImageEffects(frame, true, release);
-            frame.skyPaintsBackground = false;
+            // Command buffers between the opaque effects and the sky may read the image's background.
+            const bool skyFollows = skyDrawn(camera) &&
+                                    camera.commandBuffers(CameraEvent::AfterImageEffectsOpaque).empty() &&
+                                    camera.commandBuffers(CameraEvent::BeforeSkybox).empty();
+            runImageEffects(frame, true, release, skyFollows);
             runCameraEvent(frame, CameraEvent::AfterImageEffectsOpaque);
 
             runCameraEvent(frame, CameraEvent::BeforeSkybox);
@@ -875,7 +882,7 @@ void renderCamera(Camera& camera, Shader* replacement, const std::string& replac
             renderTransparent(frame, visible);
 
             runCameraEvent(frame, CameraEvent::BeforeImageEffects);
-            runImageEffects(frame, false, release);
+            runImageEffects(frame, false, release, false);
             runCameraEvent(frame, CameraEvent::AfterImageEffects);
         }
     }
