@@ -143,7 +143,9 @@ RenderTexture* renderBloom(RenderTexture& frame, const BloomSettings& settings) 
         down.push_back(level);
     }
 
-    run(prefilter, &frame, down[0]);
+    static const int kFrame = propertyId("_Frame");
+    kernels->setTexture(prefilter, kFrame, &frame);
+    run(prefilter, nullptr, down[0]);
     for (std::size_t i = 1; i < down.size(); ++i) run(downsample, down[i - 1], down[i]);
 
     RenderTexture* wide = down.back();
