@@ -396,6 +396,10 @@ void GlDevice::finish() {
     glFinish();
 }
 
+void GlDevice::flush() {
+    glFlush();
+}
+
 void GlDevice::makeCurrent() {
     if (!m_context->makeCurrent()) Log::error("OpenGL: the device's context could not be made current");
 }

@@ -270,7 +270,9 @@ struct DeviceInfo {
 //       declares a storage block there, until cleared or until the buffer is destroyed.
 //   copyTexture: one whole level into another of the same size (formats must match in kind).
 //   readBackbuffer: RGBA8 pixels of the default target, rows bottom to top.
-//   present: shows the frame in the context's window, if any; finish waits for the GPU (benchmarks).
+//   present: shows the frame in the context's window, if any; finish waits for the GPU (benchmarks);
+//       flush hands the work issued so far to the GPU without waiting for it (a software rasteriser starts
+//       drawing only when handed work, and sets it up on the calling thread until then).
 //   makeCurrent: the device's API context becomes the thread's, as its render context becomes current
 //       (render_context.h), so devices side by side each get their own calls.
 //   writeTimestamp, readTimestamp: GPU timing (the profiler). A ticket for the time, in nanoseconds, at
@@ -318,6 +320,7 @@ struct DeviceInfo {
     X(void, present, (), (), )                                                                         \
     X(void, makeCurrent, (), (), )                                                                     \
     X(void, finish, (), (), )                                                                          \
+    X(void, flush, (), (), )                                                                           \
     X(std::uint32_t, writeTimestamp, (), (), )                                                         \
     X(std::optional<std::uint64_t>, readTimestamp, (std::uint32_t ticket, bool wait), (ticket, wait), )
 

@@ -689,6 +689,11 @@ void clearCamera(CameraFrame& frame, RenderTexture* target) {
     if (whole) device.clearColorTarget(1, gammaToLinear(camera.backgroundColor));
 }
 
+// A software rasteriser sets up a pass's triangles on the calling thread and starts drawing them only when
+// handed the work, so a long G-buffer pass is handed over in pieces: the first pieces are drawn while the
+// next are set up. Much smaller pieces cost more in hand-overs than they win.
+constexpr long kGBufferTrianglesPerFlush = 8000;
+
 // Opaque geometry into the G-buffer (emission into the camera image), then the depth later passes read.
 void renderGBuffer(CameraFrame& frame, std::vector<Visible>& visible, RenderTexture* depthCopy) {
     const ProfileScope profile(stage::kGBuffer);
@@ -697,8 +702,14 @@ void renderGBuffer(CameraFrame& frame, std::vector<Visible>& visible, RenderText
     device.setRenderTarget(gbufferTargets(frame));
     std::sort(visible.begin(), visible.end(),
               [](const Visible& a, const Visible& b) { return a.distance < b.distance; });
-    for (const Visible& v : visible)
+    long flushedAt = s_stats.triangles;
+    for (const Visible& v : visible) {
         drawRenderer(v, isOpaque, [](const Shader& s) { return passWithLightMode(s, "Deferred"); });
+        if (s_stats.triangles - flushedAt >= kGBufferTrianglesPerFlush) {
+            device.flush();
+            flushedAt = s_stats.triangles;
+        }
+    }
     runCameraEvent(frame, CameraEvent::AfterGBuffer);
 
     device.copyTexture(frame.depth->depthHandle(), depthCopy->depthHandle());
