@@ -5,7 +5,8 @@
 // quantisation. Without it the colours are clamped to 0..1, exactly as they were lit.
 //
 // FRAME_STRETCHED: the frame has another size than the target and is stretched over it, filtered; else it
-// is read texel for pixel, which costs a software rasteriser a fraction of a filtered sample.
+// is read texel for pixel as an image, which costs a software rasteriser a fraction of a filtered sample and
+// skips the sampler's work of a texel fetch.
 shader Hidden/FinalEncode
 pass Encode
 cull off
@@ -23,7 +24,11 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
+#ifdef FRAME_STRETCHED
 uniform sampler2D _MainTex;
+#else
+layout(rgba16f, binding = 0) readonly uniform highp image2D _MainTex;
+#endif
 #ifdef POST_PROCESS
 #include "post_processing.glsl"
 uniform sampler2D _BloomTex;
@@ -37,7 +42,7 @@ void main() {
 #ifdef FRAME_STRETCHED
     vec3 c = texture(_MainTex, v_uv).rgb;
 #else
-    vec3 c = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0).rgb;
+    vec3 c = imageLoad(_MainTex, ivec2(gl_FragCoord.xy)).rgb;
 #endif
 #ifdef POST_PROCESS
     c += _BloomIntensity * (textureLod(_BloomTex, v_uv, 0.0).rgb - bloomBright(c, _BloomThreshold, _BloomKnee));
