@@ -353,13 +353,30 @@ void addBush(Builder& b, int seed) {
 
 // Tufts of thin blades, each one sheet of triangles for a two-sided material (the TwoSided shader lights
 // its back as the mirror of its front); their normals lean up so grass takes the sky's light. Farther off,
-// where a blade is narrower than a pixel, every other blade of each tuft, then one in four.
+// where a blade is narrower than a pixel, every other blade of each tuft, then one in four. A patch comes in
+// square cells of four metres, each a cluster, so that the part of a patch behind or beside a camera
+// standing in it is culled, and its far cells take the coarser levels.
 constexpr float kGrassLevels[] = {16.0f, 6.0f};
+constexpr float kGrassCellMetres = 4.0f;
 void addGrass(Builder& b, int seed, float w, float d, int count) {
+    struct Blade {
+        Vector3 left, right, middleLeft, middleRight, tip, normal, facing;
+        float light;
+    };
+    const int columns = std::max(1, static_cast<int>(std::ceil(w / kGrassCellMetres)));
+    const int rows = std::max(1, static_cast<int>(std::ceil(d / kGrassCellMetres)));
+    const auto cellOf = [&](const Vector3& at) {
+        const int column = std::clamp(static_cast<int>((at.x + 0.5f * w) / kGrassCellMetres), 0, columns - 1);
+        const int row = std::clamp(static_cast<int>((at.z + 0.5f * d) / kGrassCellMetres), 0, rows - 1);
+        return row * columns + (row % 2 == 0 ? column : columns - 1 - column);
+    };
+    // Every blade is drawn from the random numbers in the order of one tuft after another, then laid out
+    // cell by cell.
+    std::vector<std::vector<Blade>> cells(static_cast<std::size_t>(columns * rows));
     Rng rng(seed);
-    b.use(0);
     for (int t = 0; t < count; ++t) {
         const Vector3 at(rng.range(-w, w) * 0.5f, 0.0f, rng.range(-d, d) * 0.5f);
+        std::vector<Blade>& cell = cells[static_cast<std::size_t>(cellOf(at))];
         const int blades = 4 + rng.below(4);
         for (int k = 0; k < blades; ++k) {
             const float a = rng.range(0.0f, kTau);
@@ -373,16 +390,24 @@ void addGrass(Builder& b, int seed, float w, float d, int count) {
             const Vector3 midR = base + side * width * 0.4f + Vector3(0.0f, h * 0.5f, 0.0f) + bend * 0.35f;
             const float light = rng.range(0.85f, 1.1f);
             if (k % (1 << b.level()) != 0) continue;
-            const Vector3 n = glm::normalize(facing * 0.35f + Vector3(0.0f, 1.0f, 0.0f));
-            const std::uint32_t l = b.vertex(base - side * width * 0.5f, n, grey(0.3f * light));
-            const std::uint32_t r = b.vertex(base + side * width * 0.5f, n, grey(0.3f * light));
-            const std::uint32_t ml = b.vertex(midL, n, grey(0.65f * light));
-            const std::uint32_t mr = b.vertex(midR, n, grey(0.65f * light));
-            const std::uint32_t top = b.vertex(tip, n, grey(1.0f * light));
-            b.triangle(l, r, mr, facing);
-            b.triangle(l, mr, ml, facing);
-            b.triangle(ml, mr, top, facing);
+            cell.push_back({base - side * width * 0.5f, base + side * width * 0.5f, midL, midR, tip,
+                            glm::normalize(facing * 0.35f + Vector3(0.0f, 1.0f, 0.0f)), facing, light});
         }
+    }
+    b.use(0);
+    for (const std::vector<Blade>& cell : cells) {
+        if (cell.empty()) continue;
+        for (const Blade& blade : cell) {
+            const std::uint32_t l = b.vertex(blade.left, blade.normal, grey(0.3f * blade.light));
+            const std::uint32_t r = b.vertex(blade.right, blade.normal, grey(0.3f * blade.light));
+            const std::uint32_t ml = b.vertex(blade.middleLeft, blade.normal, grey(0.65f * blade.light));
+            const std::uint32_t mr = b.vertex(blade.middleRight, blade.normal, grey(0.65f * blade.light));
+            const std::uint32_t top = b.vertex(blade.tip, blade.normal, grey(1.0f * blade.light));
+            b.triangle(l, r, mr, blade.facing);
+            b.triangle(l, mr, ml, blade.facing);
+            b.triangle(ml, mr, top, blade.facing);
+        }
+        b.endCluster();
     }
 }
 

@@ -140,12 +140,13 @@ TEST(GeneratedMeshes, TheAssetLibraryMakesEachNamedMeshOnce) {
     EXPECT_NE(error.find("Rock:seed=x"), std::string::npos) << error;
 }
 
-// The big meshes a camera stands inside are culled piece by piece: a forest and a valley come in clusters,
-// each a small part of the whole (a few trees, a block of ground), that between them hold every triangle
-// once (setClusters refuses anything else).
-TEST(GeneratedMeshes, ForestsAndValleysComeInSmallClusters) {
+// The big meshes a camera stands inside are culled piece by piece: a forest, a valley and a patch of grass
+// come in clusters, each a small part of the whole (a few trees, a block of ground, a few tufts), that
+// between them hold every triangle once (setClusters refuses anything else).
+TEST(GeneratedMeshes, ForestsValleysAndGrassComeInSmallClusters) {
     for (const char* name :
-         {"Forest:seed=479,w=40,d=30,count=45", "Valley:seed=9,size=900,flat=16,height=70,res=120"}) {
+         {"Forest:seed=479,w=40,d=30,count=45", "Valley:seed=9,size=900,flat=16,height=70,res=120",
+          "GrassPatch:seed=410,w=16,d=12,count=150"}) {
         const auto mesh = generate(name);
         ASSERT_NE(mesh, nullptr);
         ASSERT_GE(mesh->clusters().size(), 8u) << name;
