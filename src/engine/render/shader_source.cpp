@@ -23,15 +23,21 @@ std::string stripComment(const std::string& line) {
     return at == std::string::npos ? line : line.substr(0, at);
 }
 
+// The value a state word names in `table`, if it names one.
+template <class Value>
+std::optional<Value> lookup(const std::map<std::string, Value>& table, const std::string& w) {
+    const auto found = table.find(w);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
 std::optional<CompareFunc> compareOf(const std::string& w) {
     static const std::map<std::string, CompareFunc> table = {
         {"never", CompareFunc::Never},     {"less", CompareFunc::Less},
         {"equal", CompareFunc::Equal},     {"lequal", CompareFunc::LEqual},
         {"greater", CompareFunc::Greater}, {"notequal", CompareFunc::NotEqual},
         {"gequal", CompareFunc::GEqual},   {"always", CompareFunc::Always}};
-    auto found = table.find(w);
-    if (found == table.end()) return std::nullopt;
-    return found->second;
+    return lookup(table, w);
 }
 
 std::optional<BlendFactor> blendOf(const std::string& w) {
@@ -41,9 +47,7 @@ std::optional<BlendFactor> blendOf(const std::string& w) {
         {"srcalpha", BlendFactor::SrcAlpha}, {"oneminussrcalpha", BlendFactor::OneMinusSrcAlpha},
         {"dstcolor", BlendFactor::DstColor}, {"oneminusdstcolor", BlendFactor::OneMinusDstColor},
         {"dstalpha", BlendFactor::DstAlpha}, {"oneminusdstalpha", BlendFactor::OneMinusDstAlpha}};
-    auto found = table.find(w);
-    if (found == table.end()) return std::nullopt;
-    return found->second;
+    return lookup(table, w);
 }
 
 std::optional<StencilOp> stencilOpOf(const std::string& w) {
@@ -51,9 +55,7 @@ std::optional<StencilOp> stencilOpOf(const std::string& w) {
         {"keep", StencilOp::Keep},         {"zero", StencilOp::Zero},        {"replace", StencilOp::Replace},
         {"incrsat", StencilOp::IncrSat},   {"decrsat", StencilOp::DecrSat},  {"invert", StencilOp::Invert},
         {"incrwrap", StencilOp::IncrWrap}, {"decrwrap", StencilOp::DecrWrap}};
-    auto found = table.find(w);
-    if (found == table.end()) return std::nullopt;
-    return found->second;
+    return lookup(table, w);
 }
 
 // "stencil" followed by key and value pairs: ref, readmask and writemask (0 to 255), and comp, pass, fail
